@@ -1,0 +1,74 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace tmv14 {
+
+// Operating mode of one push-button input, as the gateway stores it in bits 0-2 of a mode byte.
+enum class ModeCode : std::uint8_t {
+    Dimming2Button = 0,
+    OnOff2Button = 1,
+    Dimming1Button = 2,
+    OnOff1Button = 3,
+    GoToScene = 4,
+    JumpThroughScenes = 5,
+    Deadman1Button = 6,
+};
+inline constexpr int ModeCodeCount = 7;
+// Function 2's list lacks the two 2-button modes, so its index is the code minus this.
+inline constexpr int Function2ModeOffset = 2;
+
+// Index of the selected radio button of a function's target group; -1 when none is on.
+enum class AddressKind : int { All = 0, Single = 1, Group = 2 };
+
+// -1 in an index field means that no entry of that list is selected.
+inline constexpr int NoSelection = -1;
+
+// One function's list selections. Fields are plain ints: they carry whatever the controls or a
+// file hold, none values and out-of-range kinds included.
+struct SwitchSettings {
+    int modeIndex = 0;
+    int sceneIndex = NoSelection;
+    int addressKind = static_cast<int>(AddressKind::All);
+    int deviceIndex = 0;
+    int groupIndex = 0;
+
+    bool operator==(const SwitchSettings&) const = default;
+};
+
+struct GatewayConfig {
+    SwitchSettings function1;
+    SwitchSettings function2;
+
+    bool operator==(const GatewayConfig&) const = default;
+};
+
+// A text in both interface languages; language 1 is German, every other value English.
+struct LanguageTexts {
+    std::string_view english;
+    std::string_view german;
+
+    constexpr std::string_view operator()(int language) const {
+        return language == 1 ? german : english;
+    }
+};
+
+// Display names of the modes, indexed by code, then by language: ModeNames[code](language).
+inline constexpr std::array<LanguageTexts, ModeCodeCount> ModeNames{{
+    {"DIMMING 2-Button-Operation", "DIMMEN 2-Tast-Bedienung"},
+    {"ON/OFF 2-Button-Operation", "EIN/AUS 2-Tast-Bedienung"},
+    {"DIMMING 1-Button-Operation", "DIMMEN 1-Tast-Bedienung"},
+    {"ON/OFF 1-Button-Operation", "EIN/AUS 1-Tast-Bedienung"},
+    {"GO to scene", "SZENE aufrufen"},
+    {"JUMP through scenes", "SPRINGE durch Szenen"},
+    {"DEADMAN 1-Button-Operation", "TOTMANN 1-Tast-Bedienung"},
+}};
+
+// Scene list of GO to scene: "<prefix> n" for scenes 0..15, list index n.
+inline constexpr LanguageTexts ScenePrefixGoTo{"Go to", "Gehe zu"};
+// Scene list of JUMP through scenes: "<prefix> n" for upper bounds 1..15, list index n - 1.
+inline constexpr LanguageTexts ScenePrefixRange{"From 0 to", "Von 0 bis"};
+
+}  // namespace tmv14
