@@ -1,0 +1,157 @@
+#include "link/hid_adapter.h"
+
+#include <hidapi.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace tmv14 {
+namespace {
+
+constexpr std::uint8_t UnnumberedReport = 0x00;
+constexpr std::uint32_t KnownProducts[] = {ProductId::Small70, ProductId::Small71,
+                                           ProductId::Large73, ProductId::Small74};
+
+class HidapiConnection final : public HidConnection {
+public:
+    explicit HidapiConnection(hid_device* device) : device_(device) {}
+    ~HidapiConnection() override { hid_close(device_); }
+    int Read(std::uint8_t* data, std::size_t length, int timeoutMs) override {
+        return hid_read_timeout(device_, data, length, timeoutMs);
+    }
+    int Write(const std::uint8_t* data, std::size_t length) override {
+        return hid_write(device_, data, length);
+    }
+
+private:
+    hid_device* device_;
+};
+
+class HidapiBackend final : public HidBackend {
+public:
+    HidapiBackend() { hid_init(); }
+    ~HidapiBackend() override { hid_exit(); }
+
+    std::vector<HidDeviceEntry> Enumerate() override {
+        std::vector<HidDeviceEntry> entries;
+        hid_device_info* list = hid_enumerate(0, 0);
+        for (const hid_device_info* info = list; info; info = info->next) {
+            entries.push_back({info->path ? info->path : "", info->vendor_id, info->product_id});
+        }
+        hid_free_enumeration(list);
+        return entries;
+    }
+
+    std::unique_ptr<HidConnection> Open(const std::string& path) override {
+        hid_device* device = hid_open_path(path.c_str());
+        return device ? std::make_unique<HidapiConnection>(device) : nullptr;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<HidBackend> MakeHidapiBackend() { return std::make_unique<HidapiBackend>(); }
+
+struct HidAdapter::OpenedDevice : AdapterDevice {
+    std::string path;
+    std::uint16_t productId = 0;
+    std::unique_ptr<HidConnection> connection;  // null once closed
+    int readTimeoutMs = 0;
+};
+
+HidAdapter::HidAdapter(std::unique_ptr<HidBackend> backend, std::optional<std::uint16_t> vendorId)
+    : backend_(std::move(backend)), vendorId_(vendorId) {}
+
+HidAdapter::~HidAdapter() = default;
+
+std::vector<HidDeviceEntry> HidAdapter::AttachedAdapters() {
+    auto entries = backend_->Enumerate();
+    std::erase_if(entries, [this](const HidDeviceEntry& entry) {
+        const bool known = std::ranges::find(KnownProducts, entry.productId) !=
+                           std::end(KnownProducts);
+        return !known || (vendorId_ && entry.vendorId != *vendorId_);
+    });
+    return entries;
+}
+
+HidAdapter::OpenedDevice* HidAdapter::Live(AdapterHandle handle) {
+    const auto found = std::ranges::find_if(
+        opened_, [handle](const auto& opened) { return opened.get() == handle; });
+    return found != opened_.end() && (*found)->connection ? found->get() : nullptr;
+}
+
+AdapterHandle HidAdapter::OpenAdapter() {
+    const auto attached = AttachedAdapters();
+    if (attached.empty()) {
+        return nullptr;
+    }
+    // An adapter already open keeps its handle while it stays attached, wherever it now
+    // stands in the enumeration.
+    for (const auto& opened : opened_) {
+        const bool stillAttached = std::ranges::any_of(
+            attached, [&](const HidDeviceEntry& entry) { return entry.path == opened->path; });
+        if (opened->connection && stillAttached) {
+            return opened.get();
+        }
+    }
+    auto connection = backend_->Open(attached.front().path);
+    if (!connection) {
+        return nullptr;
+    }
+    auto opened = std::make_unique<OpenedDevice>();
+    opened->path = attached.front().path;
+    opened->productId = attached.front().productId;
+    opened->connection = std::move(connection);
+    opened_.push_back(std::move(opened));
+    return opened_.back().get();
+}
+
+void HidAdapter::CloseAdapter(AdapterHandle handle) {
+    if (OpenedDevice* opened = Live(handle)) {
+        opened->connection.reset();
+    }
+}
+
+std::uint32_t HidAdapter::ReadAdapterReport(AdapterHandle handle, std::uint32_t pipe,
+                                            std::uint8_t* buffer, std::uint32_t length) {
+    OpenedDevice* opened = Live(handle);
+    if (!opened || pipe != AdapterPipe || length == 0) {
+        return 0;
+    }
+    const int read = opened->connection->Read(buffer, length, opened->readTimeoutMs);
+    return read > 0 ? std::min(static_cast<std::uint32_t>(read), length) : 0;
+}
+
+std::uint32_t HidAdapter::WriteAdapterReport(AdapterHandle handle, std::uint32_t pipe,
+                                             const std::uint8_t* buffer, std::uint32_t length) {
+    OpenedDevice* opened = Live(handle);
+    if (!opened || pipe != AdapterPipe || length == 0) {
+        return 0;
+    }
+    std::vector<std::uint8_t> numbered;
+    numbered.reserve(length + 1);
+    numbered.push_back(UnnumberedReport);
+    numbered.insert(numbered.end(), buffer, buffer + length);
+    const int written = opened->connection->Write(numbered.data(), numbered.size());
+    // hidapi counts the report-number byte; callers count the report alone.
+    return written > 1 ? std::min(static_cast<std::uint32_t>(written - 1), length) : 0;
+}
+
+std::uint32_t HidAdapter::CountAdapters() {
+    return static_cast<std::uint32_t>(AttachedAdapters().size());
+}
+
+std::uint32_t HidAdapter::GetAdapterProductId(AdapterHandle handle) {
+    const OpenedDevice* opened = Live(handle);
+    return opened ? opened->productId : 0;
+}
+
+void HidAdapter::SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t milliseconds) {
+    if (OpenedDevice* opened = Live(handle)) {
+        opened->readTimeoutMs = static_cast<int>(std::min<std::uint32_t>(milliseconds, INT32_MAX));
+    }
+}
+
+void HidAdapter::Pause(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+
+}  // namespace tmv14

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/adapter.h"
+
+namespace tmv14 {
+
+// One attached HID device as enumeration reports it.
+struct HidDeviceEntry {
+    std::string path;
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+};
+
+// An opened HID device; destroying it closes the device.
+class HidConnection {
+public:
+    virtual ~HidConnection() = default;
+    // hid_read_timeout: bytes read, 0 on timeout, -1 on error.
+    virtual int Read(std::uint8_t* data, std::size_t length, int timeoutMs) = 0;
+    // hid_write: `data` starts with the report number; bytes written, or -1 on error.
+    virtual int Write(const std::uint8_t* data, std::size_t length) = 0;
+};
+
+// The few hidapi calls the driver makes, so that tests can stand in for the hardware.
+class HidBackend {
+public:
+    virtual ~HidBackend() = default;
+    // Every attached HID device.
+    virtual std::vector<HidDeviceEntry> Enumerate() = 0;
+    // Opens the device at `path`; nullptr when it cannot be opened.
+    virtual std::unique_ptr<HidConnection> Open(const std::string& path) = 0;
+};
+
+// The hidapi-hidraw backend. hid_init runs on construction and hid_exit on destruction.
+std::unique_ptr<HidBackend> MakeHidapiBackend();
+
+// The real USB adapter: the HID devices with one of the four known product ids, optionally of
+// one vendor only. Reports are unnumbered: each is written behind the report-number byte 0x00.
+class HidAdapter final : public Adapter {
+public:
+    explicit HidAdapter(std::unique_ptr<HidBackend> backend,
+                        std::optional<std::uint16_t> vendorId = std::nullopt);
+    ~HidAdapter() override;
+
+    AdapterHandle OpenAdapter() override;
+    void CloseAdapter(AdapterHandle handle) override;
+    std::uint32_t ReadAdapterReport(AdapterHandle handle, std::uint32_t pipe, std::uint8_t* buffer,
+                                    std::uint32_t length) override;
+    std::uint32_t WriteAdapterReport(AdapterHandle handle, std::uint32_t pipe,
+                                     const std::uint8_t* buffer, std::uint32_t length) override;
+    std::uint32_t CountAdapters() override;
+    std::uint32_t GetAdapterProductId(AdapterHandle handle) override;
+    void SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t milliseconds) override;
+    void Pause(std::chrono::milliseconds duration) override;
+
+private:
+    struct OpenedDevice;
+
+    std::vector<HidDeviceEntry> AttachedAdapters();
+    OpenedDevice* Live(AdapterHandle handle);
+
+    std::unique_ptr<HidBackend> backend_;
+    std::optional<std::uint16_t> vendorId_;
+    // Every handle ever given out stays allocated, so a new one never repeats an old value.
+    std::vector<std::unique_ptr<OpenedDevice>> opened_;
+};
+
+}  // namespace tmv14

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+
+#include "link/adapter.h"
+
+namespace tmv14 {
+
+// The largest report; every routine builds its reports in a buffer of this size.
+inline constexpr std::size_t MaxReportSize = 64;
+using ReportBuffer = std::array<std::uint8_t, MaxReportSize>;
+
+// Byte 0 of every report and reply names its kind.
+inline constexpr std::size_t ReportIdOffset = 0;
+
+// Switches the adapter's I2C function on; no reply.
+namespace EnableReport {
+inline constexpr std::uint8_t Id = 0x01;
+inline constexpr std::size_t SwitchOffset = 1;
+inline constexpr std::uint8_t SwitchOn = 0x01;
+}  // namespace EnableReport
+
+// One complete I2C write transfer: n bytes on the bus, address byte included.
+namespace WriteReport {
+inline constexpr std::uint8_t Id = 0x02;
+inline constexpr std::size_t CountOffset = 1;  // 0xC0 + n
+inline constexpr std::uint8_t CountFlags = 0xC0;
+inline constexpr std::uint8_t CountMask = 0x3F;
+inline constexpr std::size_t AddressOffset = 2;
+inline constexpr std::size_t DataOffset = 3;  // n - 1 data bytes
+}  // namespace WriteReport
+
+// The adapter's answer to a write report.
+namespace WriteReply {
+inline constexpr std::size_t StatusOffset = 1;
+inline constexpr std::uint8_t ProbeAnswered = 2;  // status of a 2-byte write that was acknowledged
+}  // namespace WriteReply
+
+// Asks a device for n bytes; answered by one read reply.
+namespace ReadRequest {
+inline constexpr std::uint8_t Id = 0x03;
+inline constexpr std::size_t CountOffset = 1;
+inline constexpr std::size_t AddressOffset = 2;  // address byte OR ReadBit
+}  // namespace ReadRequest
+
+namespace ReadReply {
+inline constexpr std::size_t CountOffset = 1;  // bytes read; the requested n on success
+inline constexpr std::size_t DataOffset = 2;
+}  // namespace ReadReply
+
+// Address byte: the 7-bit I2C address shifted left by one; bit 0 set for reads.
+inline constexpr std::uint8_t ReadBit = 0x01;
+inline constexpr int FirstDeviceAddress = 1;
+inline constexpr int LastDeviceAddress = 127;
+constexpr std::uint8_t AddressByte(int address) { return static_cast<std::uint8_t>(address << 1); }
+
+// The probe asks for this many bytes; the register block is read as RegisterBlockSize.
+inline constexpr std::uint8_t ProbeReadCount = 2;
+
+// Puts an I2C write report into `buffer`: `data` follows the write-direction address byte.
+void BuildWriteReport(ReportBuffer& buffer, std::uint8_t addressByte,
+                      std::initializer_list<std::uint8_t> data);
+
+// Report length of the adapter behind `handle`: 8 or 64 for the known products, 0 for any
+// other id (then every transfer is empty and fails). Asks the product id on every call.
+std::uint32_t ReportSize(Adapter& adapter, AdapterHandle handle);
+
+// Sends the enable report that fits the product (none for 0x3AC4 and unknown ids). The result
+// of the write is not tested and no reply is read.
+void EnableI2C(Adapter& adapter, AdapterHandle handle);
+
+// True when a device acknowledges at the 7-bit `address`: one request, one reply, reply byte 1
+// equal to 2. False on a failed write, a missing reply or any other status.
+bool ProbeAddress(Adapter& adapter, AdapterHandle handle, int address);
+
+// Points the gateway's register pointer at the register block. Returns the byte count of the
+// write reply read, 0 when none arrived.
+std::uint32_t SetRegisterPointer(Adapter& adapter, AdapterHandle handle, std::uint8_t addressByte);
+
+// Sends the read request for `count` bytes and returns the byte count written. The caller reads
+// the read reply itself.
+std::uint32_t RequestRead(Adapter& adapter, AdapterHandle handle, std::uint8_t addressByte,
+                          std::uint8_t count);
+
+}  // namespace tmv14

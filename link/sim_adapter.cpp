@@ -1,0 +1,370 @@
+#include "link/sim_adapter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <deque>
+#include <thread>
+
+#include "link/reports.h"
+
+namespace tmv14 {
+
+struct SimAdapter::Plug {
+    std::uint32_t productId = 0;
+    bool i2cEnabled = false;
+    std::deque<std::vector<std::uint8_t>> replies;
+    OpenedAdapter* opened = nullptr;
+};
+
+struct SimAdapter::OpenedAdapter : AdapterDevice {
+    Plug* plug = nullptr;  // null once closed or unplugged
+    std::uint32_t readTimeoutMs = 0;
+};
+
+namespace {
+
+std::uint32_t NativeReportSize(std::uint32_t productId) {
+    return productId == ProductId::Large73 ? 64 : 8;
+}
+
+// The small product 0x3AC4 has no I2C switch: its I2C function is always on.
+bool StartsInI2cMode(std::uint32_t productId) { return productId == ProductId::Small74; }
+
+// Register traffic moves more than the two bytes of a probe; only it is hit by faults.
+bool IsRegisterTransfer(std::uint8_t count) { return count > ProbeReadCount; }
+
+template <typename T>
+bool ParseNumber(std::string_view text, int base, T min, T max, T& out) {
+    if (base == 16 && (text.starts_with("0x") || text.starts_with("0X"))) {
+        text.remove_prefix(2);
+    }
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < min ||
+        value > max) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+std::optional<SimFault> ParseFault(std::string_view name) {
+    static constexpr std::pair<std::string_view, SimFault> Names[] = {
+        {"none", SimFault::None},
+        {"lost-reply", SimFault::LostReply},
+        {"short-write", SimFault::ShortWrite},
+        {"corrupt-readback", SimFault::CorruptReadBack},
+        {"unplug-on-write", SimFault::UnplugOnWrite},
+    };
+    for (const auto& [text, fault] : Names) {
+        if (name == text) {
+            return fault;
+        }
+    }
+    return std::nullopt;
+}
+
+bool ParseDevices(std::string_view list, std::vector<int>& out) {
+    out.clear();
+    if (list == "none") {
+        return true;
+    }
+    while (true) {
+        const auto plus = list.find('+');
+        int address = 0;
+        if (!ParseNumber(list.substr(0, plus), 16, 1, 0x7F, address)) {
+            return false;
+        }
+        out.push_back(address);
+        if (plus == std::string_view::npos) {
+            return true;
+        }
+        list.remove_prefix(plus + 1);
+    }
+}
+
+}  // namespace
+
+std::optional<SimSetup> ParseSimSetup(std::string_view text, std::string& error) {
+    SimSetup setup;
+    while (!text.empty()) {
+        const auto comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
+        text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+
+        const auto equals = item.find('=');
+        const std::string_view key = item.substr(0, equals);
+        const std::string_view value =
+            equals == std::string_view::npos ? std::string_view{} : item.substr(equals + 1);
+        if (equals == std::string_view::npos) {
+            error = "expected key=value, got '" + std::string(item) + "'";
+            return std::nullopt;
+        }
+        bool valid = false;
+        if (key == "product") {
+            valid = ParseNumber<std::uint32_t>(value, 16, 0, 0xFFFF, setup.productId);
+        } else if (key == "adapters") {
+            valid = ParseNumber(value, 10, 0, 4, setup.adapterCount);
+        } else if (key == "devices") {
+            valid = ParseDevices(value, setup.deviceAddresses);
+        } else if (key == "fault") {
+            const auto fault = ParseFault(value);
+            valid = fault.has_value();
+            setup.fault = fault.value_or(SimFault::None);
+        } else if (key == "latency") {
+            int milliseconds = 0;
+            valid = ParseNumber(value, 10, 0, 1000, milliseconds);
+            setup.transferLatency = std::chrono::milliseconds(milliseconds);
+        } else {
+            error = "unknown setting '" + std::string(key) + "'";
+            return std::nullopt;
+        }
+        if (!valid) {
+            error = "bad setting '" + std::string(item) + "'";
+            return std::nullopt;
+        }
+    }
+    return setup;
+}
+
+SimAdapter::SimAdapter(SimSetup setup) : setup_(std::move(setup)) {
+    for (int address : setup_.deviceAddresses) {
+        devices_[address];
+    }
+    for (int i = 0; i < setup_.adapterCount; ++i) {
+        AttachPlug();
+    }
+}
+
+void SimAdapter::AttachPlug() {
+    auto plug = std::make_unique<Plug>();
+    plug->productId = setup_.productId;
+    plug->i2cEnabled = StartsInI2cMode(plug->productId);
+    plugs_.push_back(std::move(plug));
+}
+
+SimAdapter::~SimAdapter() = default;
+
+AdapterHandle SimAdapter::OpenAdapter() {
+    AdapterHandle handle = nullptr;
+    if (!plugs_.empty()) {
+        Plug& plug = *plugs_.front();
+        if (!plug.opened) {
+            auto opened = std::make_unique<OpenedAdapter>();
+            opened->plug = &plug;
+            plug.opened = opened.get();
+            opened_.push_back(std::move(opened));
+        }
+        handle = plug.opened;
+    }
+    Record({SimCall::Op::Open, handle, 0, {}, 0});
+    return handle;
+}
+
+void SimAdapter::CloseAdapter(AdapterHandle handle) {
+    Record({SimCall::Op::Close, handle, 0, {}, 0});
+    if (OpenedAdapter* opened = Live(handle)) {
+        opened->plug->opened = nullptr;
+        opened->plug = nullptr;
+    }
+}
+
+SimAdapter::OpenedAdapter* SimAdapter::Live(AdapterHandle handle) {
+    const auto found = std::find_if(opened_.begin(), opened_.end(),
+                                    [handle](const auto& opened) { return opened.get() == handle; });
+    return found != opened_.end() && (*found)->plug ? found->get() : nullptr;
+}
+
+void SimAdapter::Transfer() {
+    if (setup_.transferLatency.count() <= 0) {
+        return;
+    }
+    // Back-to-back transfers follow each other on the bus clock, so the host's wake-up delay
+    // after one sleep is not added to every transfer.
+    const auto now = std::chrono::steady_clock::now();
+    const bool backToBack = now - busFreeAt_ < setup_.transferLatency;
+    busFreeAt_ = (backToBack ? busFreeAt_ : now) + setup_.transferLatency;
+    std::this_thread::sleep_until(busFreeAt_);
+}
+
+std::uint32_t SimAdapter::ReadAdapterReport(AdapterHandle handle, std::uint32_t pipe,
+                                            std::uint8_t* buffer, std::uint32_t length) {
+    OpenedAdapter* opened = Live(handle);
+    std::vector<std::uint8_t> delivered;
+    if (opened && pipe == AdapterPipe && length > 0) {
+        Transfer();
+        auto& replies = opened->plug->replies;
+        if (replies.empty()) {
+            if (setup_.realTime) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(opened->readTimeoutMs));
+            }
+        } else {
+            const auto& reply = replies.front();
+            delivered.assign(reply.begin(),
+                             reply.begin() + std::min<std::size_t>(length, reply.size()));
+            replies.pop_front();
+            std::copy(delivered.begin(), delivered.end(), buffer);
+        }
+    }
+    const auto count = static_cast<std::uint32_t>(delivered.size());
+    Record({SimCall::Op::Read, handle, length, std::move(delivered), count});
+    return count;
+}
+
+std::uint32_t SimAdapter::WriteAdapterReport(AdapterHandle handle, std::uint32_t pipe,
+                                             const std::uint8_t* buffer, std::uint32_t length) {
+    OpenedAdapter* opened = Live(handle);
+    std::vector<std::uint8_t> sent(buffer, buffer + length);
+    std::uint32_t result = 0;
+    // The adapter takes only reports of its own size; anything else never leaves the host.
+    if (opened && pipe == AdapterPipe && length > 0 &&
+        length == NativeReportSize(opened->plug->productId)) {
+        Transfer();
+        const bool registerWrite = buffer[ReportIdOffset] == WriteReport::Id &&
+                                   IsRegisterTransfer(buffer[WriteReport::CountOffset] &
+                                                      WriteReport::CountMask);
+        if (registerWrite && setup_.fault == SimFault::UnplugOnWrite) {
+            Record({SimCall::Op::Write, handle, length, std::move(sent), 0});
+            Unplug();
+            return 0;
+        }
+        Plug& plug = *opened->plug;
+        if (registerWrite && setup_.fault == SimFault::ShortWrite) {
+            result = length - 1;  // cut off: nothing reaches the bus
+            plug.replies.push_back({WriteReport::Id, 0});
+        } else {
+            result = length;
+            auto reply = Execute(plug, buffer, length);
+            if (!reply.empty()) {
+                plug.replies.push_back(std::move(reply));
+            }
+        }
+    }
+    Record({SimCall::Op::Write, handle, length, std::move(sent), result});
+    return result;
+}
+
+std::vector<std::uint8_t> SimAdapter::Execute(Plug& plug, const std::uint8_t* report,
+                                              std::uint32_t size) {
+    switch (report[ReportIdOffset]) {
+        case EnableReport::Id:
+            plug.i2cEnabled = report[EnableReport::SwitchOffset] == EnableReport::SwitchOn;
+            return {};
+        case WriteReport::Id:
+            return ExecuteWrite(report, size, plug.i2cEnabled);
+        case ReadRequest::Id:
+            return ExecuteRead(report, size, plug.i2cEnabled);
+        default:
+            return {};
+    }
+}
+
+std::vector<std::uint8_t> SimAdapter::ExecuteWrite(const std::uint8_t* report, std::uint32_t size,
+                                                   bool busOn) {
+    std::vector<std::uint8_t> reply(size, 0);
+    reply[ReportIdOffset] = WriteReport::Id;
+    const std::uint8_t countByte = report[WriteReport::CountOffset];
+    const std::uint32_t count = countByte & WriteReport::CountMask;
+    const std::uint8_t addressByte = report[WriteReport::AddressOffset];
+    SimI2cDevice* device = Device(addressByte >> 1);
+    const bool wellFormed = (countByte & WriteReport::CountFlags) == WriteReport::CountFlags &&
+                            count >= 1 && WriteReport::AddressOffset + count <= size &&
+                            !(addressByte & ReadBit);
+    if (!busOn || !wellFormed || !device) {
+        return reply;  // status 0: nobody acknowledged
+    }
+    const std::uint8_t* data = report + WriteReport::DataOffset;
+    if (count >= 2) {
+        device->pointer = data[0];
+        for (std::uint32_t i = 1; i < count - 1; ++i) {
+            device->registers[device->pointer++] = data[i];
+        }
+    }
+    reply[WriteReply::StatusOffset] = static_cast<std::uint8_t>(count);
+    return reply;
+}
+
+std::vector<std::uint8_t> SimAdapter::ExecuteRead(const std::uint8_t* report, std::uint32_t size,
+                                                  bool busOn) {
+    std::vector<std::uint8_t> reply(size, 0);
+    reply[ReportIdOffset] = ReadRequest::Id;
+    const std::uint8_t count = report[ReadRequest::CountOffset];
+    const std::uint8_t addressByte = report[ReadRequest::AddressOffset];
+    SimI2cDevice* device = Device(addressByte >> 1);
+    const bool wellFormed =
+        count >= 1 && ReadReply::DataOffset + count <= size && (addressByte & ReadBit);
+    if (!busOn || !wellFormed || !device) {
+        return reply;  // count 0: nothing read
+    }
+    if (IsRegisterTransfer(count) && setup_.fault == SimFault::LostReply) {
+        return {};
+    }
+    for (std::uint8_t i = 0; i < count; ++i) {
+        reply[ReadReply::DataOffset + i] = device->registers[device->pointer++];
+    }
+    if (IsRegisterTransfer(count) && setup_.fault == SimFault::CorruptReadBack) {
+        reply[ReadReply::DataOffset] ^= 0xFF;
+    }
+    reply[ReadReply::CountOffset] = count;
+    return reply;
+}
+
+std::uint32_t SimAdapter::CountAdapters() {
+    const auto count = static_cast<std::uint32_t>(plugs_.size());
+    Record({SimCall::Op::Count, nullptr, 0, {}, count});
+    return count;
+}
+
+std::uint32_t SimAdapter::GetAdapterProductId(AdapterHandle handle) {
+    OpenedAdapter* opened = Live(handle);
+    const std::uint32_t productId = opened ? opened->plug->productId : 0;
+    Record({SimCall::Op::ProductId, handle, 0, {}, productId});
+    return productId;
+}
+
+void SimAdapter::SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t milliseconds) {
+    Record({SimCall::Op::SetTimeout, handle, 0, {}, milliseconds});
+    if (OpenedAdapter* opened = Live(handle)) {
+        opened->readTimeoutMs = milliseconds;
+    }
+}
+
+void SimAdapter::Pause(std::chrono::milliseconds duration) {
+    Record({SimCall::Op::Pause, nullptr, 0, {}, static_cast<std::uint32_t>(duration.count())});
+    if (setup_.realTime) {
+        std::this_thread::sleep_for(duration);
+    }
+}
+
+void SimAdapter::Unplug() {
+    if (plugs_.empty()) {
+        return;
+    }
+    if (OpenedAdapter* opened = plugs_.front()->opened) {
+        opened->plug = nullptr;
+    }
+    plugs_.erase(plugs_.begin());
+    NotifyDeviceChange();
+}
+
+void SimAdapter::PlugIn() {
+    AttachPlug();
+    NotifyDeviceChange();
+}
+
+void SimAdapter::SetDeviceChangeListener(std::function<void()> listener) {
+    deviceChangeListener_ = std::move(listener);
+}
+
+void SimAdapter::NotifyDeviceChange() {
+    if (deviceChangeListener_) {
+        deviceChangeListener_();
+    }
+}
+
+SimI2cDevice* SimAdapter::Device(int address) {
+    const auto found = devices_.find(address);
+    return found == devices_.end() ? nullptr : &found->second;
+}
+
+}  // namespace tmv14

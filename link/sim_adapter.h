@@ -1,0 +1,127 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "link/adapter.h"
+
+namespace tmv14 {
+
+// Faults the simulated adapter can inject into register traffic: transfers of more than the
+// two bytes a probe moves, so that a scan still finds the gateway.
+enum class SimFault {
+    None,
+    LostReply,        // the reply to a register read request never arrives
+    ShortWrite,       // a register write report is sent one byte short
+    CorruptReadBack,  // the first byte of a register read comes back inverted
+    UnplugOnWrite,    // the adapter is pulled out while a register write is sent
+};
+
+struct SimSetup {
+    std::uint32_t productId = ProductId::Small70;
+    int adapterCount = 1;
+    std::vector<int> deviceAddresses{0x10};  // 7-bit addresses of the devices on the bus
+    SimFault fault = SimFault::None;
+    std::chrono::microseconds transferLatency{0};  // added to every report read or written
+    bool realTime = false;  // pauses and read timeouts take real time instead of being recorded
+};
+
+// The --simulate text: comma-separated key=value pairs, e.g. "product=3A73,devices=10+50".
+inline constexpr std::string_view SimSetupHelp =
+    "SETUP is a comma-separated list of key=value pairs, all optional:\n"
+    "  product=HEX    USB product id of the adapter: 3A70 (default), 3A71, 3A73, 3AC4, or any\n"
+    "                 other id, which the program does not know\n"
+    "  adapters=N     attached adapters, 0 to 4 (default 1)\n"
+    "  devices=LIST   7-bit I2C addresses in hex joined by '+', 1 to 7F, or 'none' (default 10)\n"
+    "  fault=NAME     none (default), lost-reply, short-write, corrupt-readback,\n"
+    "                 unplug-on-write\n"
+    "  latency=MS     milliseconds added to every report transfer, 0 to 1000 (default 0)\n";
+
+// Parses a SETUP text. On a malformed text returns nullopt and says why in `error`.
+std::optional<SimSetup> ParseSimSetup(std::string_view text, std::string& error);
+
+// One call made to the simulated adapter, for tests and traces.
+struct SimCall {
+    enum class Op { Open, Close, Read, Write, Count, ProductId, SetTimeout, Pause };
+    Op op;
+    AdapterHandle handle = nullptr;
+    std::uint32_t length = 0;           // Read, Write: the length asked for
+    std::vector<std::uint8_t> bytes;    // Write: the bytes sent; Read: the bytes delivered
+    std::uint32_t result = 0;           // the operation's result; SetTimeout, Pause: milliseconds
+};
+
+// A device on the simulated I2C bus: 256 registers and a register pointer. The first data byte
+// of a write sets the pointer; further bytes are stored from there on, and reads continue from
+// the pointer.
+struct SimI2cDevice {
+    std::array<std::uint8_t, 256> registers{};
+    std::uint8_t pointer = 0;
+};
+
+// An in-process model of the adapter and the I2C bus behind it. It answers the enable, write and
+// read-request reports as the adapter does.
+class SimAdapter final : public Adapter {
+public:
+    explicit SimAdapter(SimSetup setup = {});
+    ~SimAdapter() override;
+
+    AdapterHandle OpenAdapter() override;
+    void CloseAdapter(AdapterHandle handle) override;
+    std::uint32_t ReadAdapterReport(AdapterHandle handle, std::uint32_t pipe, std::uint8_t* buffer,
+                                    std::uint32_t length) override;
+    std::uint32_t WriteAdapterReport(AdapterHandle handle, std::uint32_t pipe,
+                                     const std::uint8_t* buffer, std::uint32_t length) override;
+    std::uint32_t CountAdapters() override;
+    std::uint32_t GetAdapterProductId(AdapterHandle handle) override;
+    void SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t milliseconds) override;
+    void Pause(std::chrono::milliseconds duration) override;
+
+    // Pulls out the first attached adapter and tells the device-change listener.
+    void Unplug();
+    // Attaches a new adapter behind the others and tells the device-change listener.
+    void PlugIn();
+    void SetFault(SimFault fault) { setup_.fault = fault; }
+    // Called on every plug or unplug, like the system's device-change notification.
+    void SetDeviceChangeListener(std::function<void()> listener);
+
+    // The device at a 7-bit address, or nullptr.
+    SimI2cDevice* Device(int address);
+    const std::vector<SimCall>& Transcript() const { return transcript_; }
+    void ClearTranscript() { transcript_.clear(); }
+    const SimSetup& Setup() const { return setup_; }
+
+private:
+    struct Plug;
+    struct OpenedAdapter;
+
+    OpenedAdapter* Live(AdapterHandle handle);
+    void Transfer();
+    void AttachPlug();
+    // Carries one report out on the bus; returns the adapter's reply, empty for none.
+    std::vector<std::uint8_t> Execute(Plug& plug, const std::uint8_t* report, std::uint32_t size);
+    std::vector<std::uint8_t> ExecuteWrite(const std::uint8_t* report, std::uint32_t size,
+                                           bool busOn);
+    std::vector<std::uint8_t> ExecuteRead(const std::uint8_t* report, std::uint32_t size,
+                                          bool busOn);
+    void Record(SimCall call) { transcript_.push_back(std::move(call)); }
+    void NotifyDeviceChange();
+
+    SimSetup setup_;
+    std::map<int, SimI2cDevice> devices_;
+    std::vector<std::unique_ptr<Plug>> plugs_;  // attached adapters, first is opened first
+    // Every handle ever given out stays allocated, so a new one never repeats an old value.
+    std::vector<std::unique_ptr<OpenedAdapter>> opened_;
+    std::vector<SimCall> transcript_;
+    std::function<void()> deviceChangeListener_;
+    std::chrono::steady_clock::time_point busFreeAt_;
+};
+
+}  // namespace tmv14

@@ -1,0 +1,70 @@
+#include "link/transactions.h"
+
+#include <algorithm>
+
+#include "link/reports.h"
+
+namespace tmv14 {
+namespace {
+
+// Requests the register block and reads the reply into a zeroed buffer; returns the count read.
+std::uint32_t FetchRegisterBlock(Adapter& adapter, AdapterHandle handle, std::uint8_t addressByte,
+                                 std::uint32_t size, ReportBuffer& buffer) {
+    SetRegisterPointer(adapter, handle, addressByte);
+    RequestRead(adapter, handle, addressByte, RegisterBlockSize);
+    std::fill_n(buffer.begin(), size, std::uint8_t{0});
+    return adapter.ReadAdapterReport(handle, AdapterPipe, buffer.data(), size);
+}
+
+RegisterBlock BlockFromReply(const ReportBuffer& buffer) {
+    const auto* data = buffer.data() + ReadReply::DataOffset;
+    return RegisterBlock{data[0], data[1], data[2], data[3]};
+}
+
+}  // namespace
+
+WriteOutcome WriteRegisterBlock(Adapter& adapter, AdapterHandle handle, std::uint8_t addressByte,
+                                const RegisterBlock& block) {
+    const std::uint32_t size = ReportSize(adapter, handle);
+    ReportBuffer buffer;
+    std::fill_n(buffer.begin(), size, std::uint8_t{0});
+    BuildWriteReport(buffer, addressByte,
+                     {RegisterBlockFirstRegister, block.mode1, block.target1, block.mode2,
+                      block.target2});
+    const std::uint32_t written =
+        adapter.WriteAdapterReport(handle, AdapterPipe, buffer.data(), size);
+    adapter.ReadAdapterReport(handle, AdapterPipe, buffer.data(), size);
+    adapter.Pause(WriteSettleTime);
+    // An unknown product has report size 0: an empty write must not pass for a full one.
+    if (size == 0 || written != size) {
+        return WriteOutcome::WriteFailed;
+    }
+    if (FetchRegisterBlock(adapter, handle, addressByte, size, buffer) != size) {
+        return WriteOutcome::ReadBackFailed;
+    }
+    return BlockFromReply(buffer) == block ? WriteOutcome::Verified : WriteOutcome::Mismatch;
+}
+
+std::optional<RegisterBlock> ReadRegisterBlock(Adapter& adapter, AdapterHandle handle,
+                                               std::uint8_t addressByte) {
+    const std::uint32_t size = ReportSize(adapter, handle);
+    ReportBuffer buffer;
+    FetchRegisterBlock(adapter, handle, addressByte, size, buffer);
+    // A reply that never came leaves the zeroed count behind.
+    if (size <= ReadReply::CountOffset ||
+        buffer[ReadReply::CountOffset] != RegisterBlockSize) {
+        return std::nullopt;
+    }
+    return BlockFromReply(buffer);
+}
+
+std::uint8_t FindGateway(Adapter& adapter, AdapterHandle handle) {
+    for (int address = FirstDeviceAddress; address <= LastDeviceAddress; ++address) {
+        if (ProbeAddress(adapter, handle, address)) {
+            return AddressByte(address);
+        }
+    }
+    return 0;
+}
+
+}  // namespace tmv14

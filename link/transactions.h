@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "link/adapter.h"
+#include "model/register_codec.h"
+
+namespace tmv14 {
+
+enum class WriteOutcome {
+    Verified,        // the four bytes read back equal the four written
+    WriteFailed,     // the write report was not written in full; no read-back was made
+    ReadBackFailed,  // the read reply did not arrive in full
+    Mismatch,        // the read reply arrived in full but differs
+};
+
+// The gateway needs this long after a register write before it answers again.
+inline constexpr std::chrono::milliseconds WriteSettleTime{100};
+
+// Writes the block to registers 8-11 of the gateway at `addressByte`, pauses, and verifies it
+// by reading it back. Blocks for up to three read timeouts plus the pause.
+WriteOutcome WriteRegisterBlock(Adapter& adapter, AdapterHandle handle, std::uint8_t addressByte,
+                                const RegisterBlock& block);
+
+// Reads registers 8-11 of the gateway at `addressByte`. Empty unless the read reply reports
+// four bytes read.
+std::optional<RegisterBlock> ReadRegisterBlock(Adapter& adapter, AdapterHandle handle,
+                                               std::uint8_t addressByte);
+
+// Probes addresses 1 to 127 in order and returns the address byte of the first device that
+// answers, or 0 when none does.
+std::uint8_t FindGateway(Adapter& adapter, AdapterHandle handle);
+
+}  // namespace tmv14

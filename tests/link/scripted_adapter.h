@@ -1,0 +1,54 @@
+#pragma once
+
+#include <algorithm>
+#include <deque>
+#include <vector>
+
+#include "link/adapter.h"
+
+// An adapter that hands out the replies a test queues, records every report written, and
+// reports a chosen product. Reads with nothing queued time out (0).
+class ScriptedAdapter final : public tmv14::Adapter {
+public:
+    struct Reply {
+        std::vector<std::uint8_t> bytes;
+        std::uint32_t count;  // what the read returns, at most bytes.size()
+    };
+
+    explicit ScriptedAdapter(std::uint32_t productId) : productId_(productId) {}
+
+    std::deque<Reply> replies;
+    std::vector<std::vector<std::uint8_t>> writes;
+    std::uint32_t shortenWritesBy = 0;
+    int pauses = 0;
+
+    tmv14::AdapterHandle OpenAdapter() override { return &device_; }
+    void CloseAdapter(tmv14::AdapterHandle) override {}
+    std::uint32_t ReadAdapterReport(tmv14::AdapterHandle, std::uint32_t, std::uint8_t* buffer,
+                                    std::uint32_t length) override {
+        if (replies.empty()) {
+            return 0;
+        }
+        Reply reply = std::move(replies.front());
+        replies.pop_front();
+        for (std::size_t i = 0; i < reply.bytes.size() && i < length; ++i) {
+            buffer[i] = reply.bytes[i];
+        }
+        return std::min({reply.count, static_cast<std::uint32_t>(reply.bytes.size()), length});
+    }
+    std::uint32_t WriteAdapterReport(tmv14::AdapterHandle, std::uint32_t, const std::uint8_t* buffer,
+                                     std::uint32_t length) override {
+        writes.emplace_back(buffer, buffer + length);
+        return length > shortenWritesBy ? length - shortenWritesBy : 0;
+    }
+    std::uint32_t CountAdapters() override { return 1; }
+    std::uint32_t GetAdapterProductId(tmv14::AdapterHandle) override { return productId_; }
+    void SetAdapterReadTimeout(tmv14::AdapterHandle, std::uint32_t) override {}
+    void Pause(std::chrono::milliseconds) override { ++pauses; }
+
+    tmv14::AdapterHandle Handle() { return &device_; }
+
+private:
+    std::uint32_t productId_;
+    tmv14::AdapterDevice device_;
+};

@@ -1,0 +1,162 @@
+#include <QtTest>
+
+#include <map>
+
+#include "link/hid_adapter.h"
+#include "link/reports.h"
+#include "transcript.h"
+
+using namespace tmv14;
+
+namespace {
+
+// Stands in for hidapi: devices can be attached and pulled, and every hid_write is recorded.
+struct FakeBus {
+    std::vector<HidDeviceEntry> attached;
+    std::vector<Bytes> written;
+    std::map<std::string, int> openCount;
+    std::vector<Bytes> replies;
+    int lastTimeout = -2;
+    bool pulled(const std::string& path) const {
+        return std::ranges::none_of(attached, [&](const auto& e) { return e.path == path; });
+    }
+};
+
+class FakeConnection final : public HidConnection {
+public:
+    FakeConnection(FakeBus& bus, std::string path) : bus_(bus), path_(std::move(path)) {}
+    int Read(std::uint8_t* data, std::size_t length, int timeoutMs) override {
+        bus_.lastTimeout = timeoutMs;
+        if (bus_.pulled(path_)) return -1;
+        if (bus_.replies.empty()) return 0;
+        Bytes reply = bus_.replies.front();
+        bus_.replies.erase(bus_.replies.begin());
+        const std::size_t count = std::min(length, reply.size());
+        std::copy_n(reply.begin(), count, data);
+        return static_cast<int>(count);
+    }
+    int Write(const std::uint8_t* data, std::size_t length) override {
+        if (bus_.pulled(path_)) return -1;
+        bus_.written.emplace_back(data, data + length);
+        return static_cast<int>(length);
+    }
+
+private:
+    FakeBus& bus_;
+    std::string path_;
+};
+
+class FakeBackend final : public HidBackend {
+public:
+    explicit FakeBackend(FakeBus& bus) : bus_(bus) {}
+    std::vector<HidDeviceEntry> Enumerate() override { return bus_.attached; }
+    std::unique_ptr<HidConnection> Open(const std::string& path) override {
+        if (bus_.pulled(path)) return nullptr;
+        ++bus_.openCount[path];
+        return std::make_unique<FakeConnection>(bus_, path);
+    }
+
+private:
+    FakeBus& bus_;
+};
+
+const HidDeviceEntry Keyboard{"/dev/hidraw0", 0x1234, 0x0001};
+const HidDeviceEntry Small{"/dev/hidraw1", 0x0F00, 0x3A70};
+const HidDeviceEntry Large{"/dev/hidraw2", 0x0F00, 0x3A73};
+const HidDeviceEntry OtherVendor{"/dev/hidraw3", 0x0E00, 0x3AC4};
+
+}  // namespace
+
+class TestHidAdapter : public QObject {
+    Q_OBJECT
+
+private slots:
+    void findsOnlyKnownProducts();
+    void sameHandleWhileAttached();
+    void reportsAreUnnumbered();
+    void failedDeviceGivesZero();
+};
+
+void TestHidAdapter::findsOnlyKnownProducts() {
+    FakeBus bus;
+    HidAdapter adapter(std::make_unique<FakeBackend>(bus));
+    bus.attached = {Keyboard};
+    QCOMPARE(adapter.OpenAdapter(), nullptr);
+    QCOMPARE(adapter.CountAdapters(), 0u);
+
+    bus.attached = {Keyboard, Large, Small, OtherVendor};
+    QCOMPARE(adapter.CountAdapters(), 3u);
+    AdapterHandle handle = adapter.OpenAdapter();
+    QCOMPARE(adapter.GetAdapterProductId(handle), 0x3A73u);
+
+    HidAdapter filtered(std::make_unique<FakeBackend>(bus), 0x0E00);
+    QCOMPARE(filtered.CountAdapters(), 1u);
+    QCOMPARE(filtered.GetAdapterProductId(filtered.OpenAdapter()), 0x3AC4u);
+}
+
+void TestHidAdapter::sameHandleWhileAttached() {
+    FakeBus bus;
+    bus.attached = {Small};
+    HidAdapter adapter(std::make_unique<FakeBackend>(bus));
+    AdapterHandle first = adapter.OpenAdapter();
+    QVERIFY(first);
+    bus.attached = {Large, Small};  // another adapter enumerated first does not matter
+    QCOMPARE(adapter.OpenAdapter(), first);
+    QCOMPARE(bus.openCount[Small.path], 1);
+
+    bus.attached = {Large};
+    AdapterHandle second = adapter.OpenAdapter();
+    QVERIFY(second && second != first);
+    bus.attached = {};
+    QCOMPARE(adapter.OpenAdapter(), nullptr);
+
+    // Plugged in again at the same path after a close: a new handle.
+    bus.attached = {Small};
+    adapter.CloseAdapter(first);
+    adapter.CloseAdapter(nullptr);
+    AdapterHandle third = adapter.OpenAdapter();
+    QVERIFY(third && third != first && third != second);
+}
+
+void TestHidAdapter::reportsAreUnnumbered() {
+    FakeBus bus;
+    bus.attached = {Small};
+    HidAdapter adapter(std::make_unique<FakeBackend>(bus));
+    AdapterHandle handle = adapter.OpenAdapter();
+    adapter.SetAdapterReadTimeout(handle, 1000);
+
+    EnableI2C(adapter, handle);
+    bus.replies = {Padded({0x03, 0x02}, 8)};
+    QVERIFY(ProbeAddress(adapter, handle, 0x10));
+    QCOMPARE(bus.written, (std::vector<Bytes>{Padded({0x00, 0x01, 0x01}, 9),
+                                              Padded({0x00, 0x03, 0x02, 0x21}, 9)}));
+    QCOMPARE(bus.lastTimeout, 1000);
+
+    std::uint8_t report[8] = {};
+    QCOMPARE(adapter.WriteAdapterReport(handle, 1, report, 8), 8u);  // the report's own length
+    QCOMPARE(adapter.WriteAdapterReport(handle, 1, report, 0), 0u);
+    QCOMPARE(adapter.WriteAdapterReport(handle, 2, report, 8), 0u);
+    QCOMPARE(bus.written.size(), 3u);
+    QCOMPARE(adapter.ReadAdapterReport(handle, 1, report, 8), 0u);  // timeout
+}
+
+void TestHidAdapter::failedDeviceGivesZero() {
+    FakeBus bus;
+    bus.attached = {Small};
+    HidAdapter adapter(std::make_unique<FakeBackend>(bus));
+    AdapterHandle handle = adapter.OpenAdapter();
+    bus.attached = {};
+    std::uint8_t report[8] = {0x03, 0x02, 0x21};
+    QCOMPARE(adapter.WriteAdapterReport(handle, 1, report, 8), 0u);
+    QCOMPARE(adapter.ReadAdapterReport(handle, 1, report, 8), 0u);
+    QVERIFY(!ProbeAddress(adapter, handle, 0x10));
+
+    adapter.CloseAdapter(handle);
+    QCOMPARE(adapter.WriteAdapterReport(handle, 1, report, 8), 0u);
+    QCOMPARE(adapter.GetAdapterProductId(handle), 0u);
+    QCOMPARE(adapter.GetAdapterProductId(nullptr), 0u);
+    adapter.SetAdapterReadTimeout(nullptr, 1000);
+}
+
+QTEST_APPLESS_MAIN(TestHidAdapter)
+#include "test_hid_adapter.moc"

@@ -1,0 +1,142 @@
+#include <QtTest>
+
+#include "link/reports.h"
+#include "link/sim_adapter.h"
+#include "scripted_adapter.h"
+#include "transcript.h"
+
+using namespace tmv14;
+
+class TestReports : public QObject {
+    Q_OBJECT
+
+private slots:
+    void reportSizeAndEnable_data();
+    void reportSizeAndEnable();
+    void probeForms_data();
+    void probeForms();
+    void probeJudgesOnlyReplyByte1_data();
+    void probeJudgesOnlyReplyByte1();
+    void setRegisterPointer();
+    void requestRead();
+};
+
+void TestReports::reportSizeAndEnable_data() {
+    QTest::addColumn<uint>("product");
+    QTest::addColumn<uint>("size");
+    QTest::addColumn<QStringList>("enable");
+    QTest::newRow("0x3A70") << 0x3A70u << 8u << QStringList{WriteLine({0x01, 0x01}, 8)};
+    QTest::newRow("0x3A71") << 0x3A71u << 8u << QStringList{WriteLine({0x01, 0x01}, 8)};
+    QTest::newRow("0x3A73") << 0x3A73u << 64u << QStringList{WriteLine({0x01, 0x01}, 64)};
+    QTest::newRow("0x3AC4 needs no enable") << 0x3AC4u << 8u << QStringList{};
+    QTest::newRow("0x3A72 unknown") << 0x3A72u << 0u << QStringList{};
+}
+
+void TestReports::reportSizeAndEnable() {
+    QFETCH(uint, product);
+    QFETCH(uint, size);
+    QFETCH(QStringList, enable);
+    SimSetup setup;
+    setup.productId = product;
+    SimAdapter sim(setup);
+    AdapterHandle handle = sim.OpenAdapter();
+    QCOMPARE(ReportSize(sim, handle), size);
+    sim.ClearTranscript();
+    EnableI2C(sim, handle);
+    QCOMPARE(Transfers(sim.Transcript()), enable);  // no reply is read either
+}
+
+void TestReports::probeForms_data() {
+    QTest::addColumn<uint>("product");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("0x3A71 read form at 127")
+        << 0x3A71u << 127 << WriteLine({0x03, 0x02, 0xFF}, 8) << true;
+    QTest::newRow("0x3A70 read form, nobody at 0x11")
+        << 0x3A70u << 0x11 << WriteLine({0x03, 0x02, 0x23}, 8) << false;
+    QTest::newRow("0x3A73 write form at 0x10")
+        << 0x3A73u << 0x10 << WriteLine({0x02, 0xC2, 0x20, 0x00}, 64) << true;
+    QTest::newRow("0x3A73 write form, nobody at 0x50")
+        << 0x3A73u << 0x50 << WriteLine({0x02, 0xC2, 0xA0, 0x00}, 64) << false;
+    QTest::newRow("0x3AC4 read form without enable")
+        << 0x3AC4u << 0x10 << WriteLine({0x03, 0x02, 0x21}, 8) << true;
+}
+
+void TestReports::probeForms() {
+    QFETCH(uint, product);
+    QFETCH(int, address);
+    QFETCH(QString, request);
+    QFETCH(bool, answers);
+    SimSetup setup;
+    setup.productId = product;
+    setup.deviceAddresses = {0x10, 127};
+    SimAdapter sim(setup);
+    AdapterHandle handle = sim.OpenAdapter();
+    EnableI2C(sim, handle);
+    sim.ClearTranscript();
+    QCOMPARE(ProbeAddress(sim, handle, address), answers);
+    const QString reply = QStringLiteral("R:%1").arg(product == 0x3A73 ? 64 : 8);
+    QCOMPARE(Transfers(sim.Transcript()), (QStringList{request, reply}));
+}
+
+void TestReports::probeJudgesOnlyReplyByte1_data() {
+    QTest::addColumn<Bytes>("reply");
+    QTest::addColumn<uint>("count");
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("status 2") << Padded({0x03, 0x02}, 8) << 8u << true;
+    QTest::newRow("status 2, other bytes ignored") << Padded({0x7E, 0x02, 0xFF, 0xFF}, 8) << 8u
+                                                   << true;
+    QTest::newRow("status 1, later bytes set") << Padded({0x03, 0x01, 0xAA, 0xBB}, 8) << 8u
+                                               << false;
+    QTest::newRow("status 0, later bytes set") << Padded({0x03, 0x00, 0x02, 0x02}, 8) << 8u
+                                               << false;
+    QTest::newRow("status 2 but nothing read") << Padded({0x03, 0x02}, 8) << 0u << false;
+}
+
+void TestReports::probeJudgesOnlyReplyByte1() {
+    QFETCH(Bytes, reply);
+    QFETCH(uint, count);
+    QFETCH(bool, answers);
+    ScriptedAdapter adapter(0x3A70);
+    adapter.replies.push_back({reply, count});
+    QCOMPARE(ProbeAddress(adapter, adapter.Handle(), 0x10), answers);
+
+    // A failed request is never followed by a read.
+    ScriptedAdapter failing(0x3A70);
+    failing.shortenWritesBy = 8;
+    failing.replies.push_back({Padded({0x03, 0x02}, 8), 8});
+    QVERIFY(!ProbeAddress(failing, failing.Handle(), 0x10));
+    QCOMPARE(failing.replies.size(), 1u);
+}
+
+void TestReports::setRegisterPointer() {
+    for (const auto& [product, size] : {std::pair{0x3A70u, 8u}, std::pair{0x3A73u, 64u}}) {
+        SimSetup setup;
+        setup.productId = product;
+        setup.deviceAddresses = {0x10};
+        SimAdapter sim(setup);
+        AdapterHandle handle = sim.OpenAdapter();
+        EnableI2C(sim, handle);
+        sim.ClearTranscript();
+        QCOMPARE(SetRegisterPointer(sim, handle, 0x20), size);
+        QCOMPARE(Transfers(sim.Transcript()),
+                 (QStringList{WriteLine({0x02, 0xC2, 0x20, 0x08}, size),
+                              QStringLiteral("R:%1").arg(size)}));
+        QCOMPARE(sim.Device(0x10)->pointer, 8);
+    }
+    // No reply: the count is 0.
+    ScriptedAdapter silent(0x3A70);
+    QCOMPARE(SetRegisterPointer(silent, silent.Handle(), 0x20), 0u);
+}
+
+void TestReports::requestRead() {
+    ScriptedAdapter adapter(0x3A73);
+    QCOMPARE(RequestRead(adapter, adapter.Handle(), 0x20, 4), 64u);
+    QCOMPARE(adapter.writes, (std::vector<Bytes>{Padded({0x03, 0x04, 0x21}, 64)}));
+    adapter.shortenWritesBy = 3;
+    QCOMPARE(RequestRead(adapter, adapter.Handle(), 0x20, 4), 61u);
+}
+
+QTEST_APPLESS_MAIN(TestReports)
+#include "test_reports.moc"

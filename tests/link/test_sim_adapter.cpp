@@ -1,0 +1,120 @@
+#include <QtTest>
+
+#include "link/device_watch.h"
+#include "link/sim_adapter.h"
+
+using namespace tmv14;
+
+class TestSimAdapter : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parseSetup_data();
+    void parseSetup();
+    void handlesFollowTheAttachedAdapter();
+    void nullHandleIsHarmless();
+    void watchedSubsystems();
+};
+
+void TestSimAdapter::parseSetup_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<uint>("product");
+    QTest::addColumn<int>("adapters");
+    QTest::addColumn<QList<int>>("devices");
+    QTest::addColumn<int>("fault");
+    QTest::newRow("empty is the default") << "" << true << 0x3A70u << 1 << QList<int>{0x10} << 0;
+    QTest::newRow("everything")
+        << "product=0x3a73,adapters=2,devices=10+50+7F,fault=lost-reply,latency=5" << true
+        << 0x3A73u << 2 << QList<int>{0x10, 0x50, 0x7F} << int(SimFault::LostReply);
+    QTest::newRow("no devices") << "devices=none" << true << 0x3A70u << 1 << QList<int>{} << 0;
+    QTest::newRow("unknown product id") << "product=3A72" << true << 0x3A72u << 1
+                                        << QList<int>{0x10} << 0;
+    QTest::newRow("no adapter") << "adapters=0,fault=unplug-on-write" << true << 0x3A70u << 0
+                                << QList<int>{0x10} << int(SimFault::UnplugOnWrite);
+    for (const char* bad : {"product", "product=", "product=xyz", "product=10000", "adapters=5",
+                            "adapters=-1", "devices=0", "devices=80", "devices=10+", "devices=+10",
+                            "fault=melt", "latency=1001", "colour=red", ",", "adapters=1,,",
+                            "adapters=1 "}) {
+        QTest::newRow(bad) << bad << false << 0u << 0 << QList<int>{} << 0;
+    }
+}
+
+void TestSimAdapter::parseSetup() {
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    std::string error;
+    const auto setup = ParseSimSetup(text.toStdString(), error);
+    QCOMPARE(setup.has_value(), valid);
+    QCOMPARE(error.empty(), valid);
+    if (!valid) {
+        return;
+    }
+    QFETCH(uint, product);
+    QFETCH(int, adapters);
+    QFETCH(QList<int>, devices);
+    QFETCH(int, fault);
+    QCOMPARE(setup->productId, product);
+    QCOMPARE(setup->adapterCount, adapters);
+    QCOMPARE(QList<int>(setup->deviceAddresses.begin(), setup->deviceAddresses.end()), devices);
+    QCOMPARE(int(setup->fault), fault);
+}
+
+void TestSimAdapter::handlesFollowTheAttachedAdapter() {
+    SimSetup setup;
+    setup.adapterCount = 2;
+    SimAdapter sim(setup);
+    int changes = 0;
+    sim.SetDeviceChangeListener([&] { ++changes; });
+
+    AdapterHandle first = sim.OpenAdapter();
+    QVERIFY(first);
+    QCOMPARE(sim.OpenAdapter(), first);  // same while attached
+    QCOMPARE(sim.CountAdapters(), 2u);
+
+    sim.Unplug();
+    QCOMPARE(changes, 1);
+    AdapterHandle second = sim.OpenAdapter();
+    QVERIFY(second && second != first);
+    QCOMPARE(sim.GetAdapterProductId(first), 0u);  // a pulled adapter answers nothing
+    std::uint8_t report[8] = {0x03, 0x02, 0x21};
+    QCOMPARE(sim.WriteAdapterReport(first, 1, report, 8), 0u);
+
+    sim.Unplug();
+    QCOMPARE(sim.OpenAdapter(), nullptr);
+    QCOMPARE(sim.CountAdapters(), 0u);
+
+    // Closing and re-opening gives a fresh handle.
+    sim.PlugIn();
+    AdapterHandle third = sim.OpenAdapter();
+    sim.CloseAdapter(third);
+    AdapterHandle fourth = sim.OpenAdapter();
+    QVERIFY(fourth && fourth != third);
+    QCOMPARE(changes, 3);
+}
+
+void TestSimAdapter::nullHandleIsHarmless() {
+    SimAdapter sim;
+    std::uint8_t buffer[8] = {0x01, 0x01};
+    sim.CloseAdapter(nullptr);
+    sim.SetAdapterReadTimeout(nullptr, 1000);
+    QCOMPARE(sim.WriteAdapterReport(nullptr, 1, buffer, 8), 0u);
+    QCOMPARE(sim.ReadAdapterReport(nullptr, 1, buffer, 8), 0u);
+    QCOMPARE(sim.GetAdapterProductId(nullptr), 0u);
+    // A report of the wrong length or pipe never leaves the host.
+    AdapterHandle handle = sim.OpenAdapter();
+    QCOMPARE(sim.WriteAdapterReport(handle, 1, buffer, 7), 0u);
+    QCOMPARE(sim.WriteAdapterReport(handle, 2, buffer, 8), 0u);
+    QCOMPARE(sim.WriteAdapterReport(handle, 1, buffer, 0), 0u);
+}
+
+void TestSimAdapter::watchedSubsystems() {
+    QVERIFY(IsWatchedSubsystem("hidraw"));
+    QVERIFY(IsWatchedSubsystem("usb"));
+    for (const char* other : {"input", "block", "net", "", "usbmisc", "HIDRAW"}) {
+        QVERIFY2(!IsWatchedSubsystem(other), other);
+    }
+}
+
+QTEST_APPLESS_MAIN(TestSimAdapter)
+#include "test_sim_adapter.moc"
