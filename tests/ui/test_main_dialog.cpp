@@ -1,0 +1,318 @@
+#include <QGroupBox>
+#include <QPushButton>
+
+#include "dialog_fixture.h"
+#include "gui_test_main.h"
+#include "ui/about_dialog.h"
+
+using namespace tmv14;
+
+namespace {
+
+// The controls the rules switch, named without their IDC_ prefix.
+const std::pair<int, const char*> RuleControls[] = {
+    {IDC_MODE1, "MODE1"},           {IDC_SCENE1, "SCENE1"},
+    {IDC_DEVICE1, "DEVICE1"},       {IDC_GROUP1, "GROUP1"},
+    {IDC_TARGET_ALL2, "ALL2"},      {IDC_TARGET_SINGLE2, "SINGLE2"},
+    {IDC_TARGET_GROUP2, "GROUP2R"}, {IDC_MODE2, "MODE2"},
+    {IDC_SCENE2, "SCENE2"},         {IDC_DEVICE2, "DEVICE2"},
+    {IDC_GROUP2, "GROUP2"},
+};
+
+QString Enabled(const DialogFixture& f) {
+    QStringList names;
+    for (const auto& [id, name] : RuleControls) {
+        if (f.Item(id)->isEnabled()) names << QString::fromLatin1(name);
+    }
+    return names.join(QLatin1Char(' '));
+}
+
+// Runs a script of user actions: "mode1=4" chooses entry 4 of IDC_MODE1, "scene1=3" entry 3 of
+// IDC_SCENE1, and a radio name ("GROUP1R", "SINGLE2R", ...) clicks that radio.
+void Play(const DialogFixture& f, const QString& script) {
+    static const QMap<QString, int> Lists{{"mode1", IDC_MODE1}, {"mode2", IDC_MODE2},
+                                          {"scene1", IDC_SCENE1}, {"scene2", IDC_SCENE2}};
+    static const QMap<QString, int> Radios{
+        {"ALL1R", IDC_TARGET_ALL1},   {"SINGLE1R", IDC_TARGET_SINGLE1},
+        {"GROUP1R", IDC_TARGET_GROUP1}, {"ALL2R", IDC_TARGET_ALL2},
+        {"SINGLE2R", IDC_TARGET_SINGLE2}, {"GROUP2R", IDC_TARGET_GROUP2}};
+    for (const QString& action : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList parts = action.split(QLatin1Char('='));
+        if (parts.size() == 2) {
+            f.Choose(Lists.value(parts[0]), parts[1].toInt());
+        } else {
+            f.Click(Radios.value(action));
+        }
+    }
+}
+
+}  // namespace
+
+class TestMainDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void stateAfterStart();
+    void templateIdsAndTabOrder();
+    void rules_data();
+    void rules();
+    void function2SurvivesDisabledPeriod();
+    void programmaticChangesRunNoHandler();
+    void dataExchange();
+    void enterAndEsc_data();
+    void enterAndEsc();
+    void aboutBox();
+};
+
+void TestMainDialog::stateAfterStart() {
+    DialogFixture f;
+    auto* dialog = f.dialog.get();
+    QStringList numbers;
+    for (int n = 0; n < 64; ++n) numbers << QString::number(n);
+    QCOMPARE(f.Entries(IDC_DEVICE1), numbers);
+    QCOMPARE(f.Entries(IDC_DEVICE2), numbers);
+    QCOMPARE(f.Entries(IDC_GROUP1), numbers.mid(0, 16));
+    QCOMPARE(f.Entries(IDC_GROUP2), numbers.mid(0, 16));
+    QCOMPARE(f.Entries(IDC_SCENE1), QStringList{});
+    QCOMPARE(f.Entries(IDC_SCENE2), QStringList{});
+    QCOMPARE(f.Entries(IDC_MODE1).size(), 7);
+    QCOMPARE(f.Entries(IDC_MODE2),
+             (QStringList{"DIMMING 1-Button-Operation", "ON/OFF 1-Button-Operation", "GO to scene",
+                          "JUMP through scenes", "DEADMAN 1-Button-Operation"}));
+    for (int id : {IDC_DEVICE1, IDC_DEVICE2, IDC_GROUP1, IDC_GROUP2, IDC_MODE1, IDC_MODE2}) {
+        QCOMPARE(f.Item<QComboBox>(id)->currentIndex(), 0);
+    }
+    QCOMPARE(f.Item<QComboBox>(IDC_SCENE1)->currentIndex(), -1);
+
+    QCOMPARE(Enabled(f), QString("MODE1"));
+    QVERIFY(f.Item(IDC_TARGET_ALL1)->isEnabled() && f.Item(IDC_TARGET_GROUP1)->isEnabled());
+    QVERIFY(f.Item(IDC_CONNECT)->isEnabled());
+    for (int id : {IDC_DISCONNECT, IDC_WRITE, IDC_READ}) QVERIFY(!f.Item(id)->isEnabled());
+    QVERIFY(f.Item<QRadioButton>(IDC_TARGET_ALL1)->isChecked());
+    QVERIFY(f.Item<QRadioButton>(IDC_TARGET_ALL2)->isChecked());
+    QVERIFY(f.Shows(IDC_STATE_DONGLE, dialog->m_hIconFail));
+    QVERIFY(f.Shows(IDC_STATE_GATEWAY, dialog->m_hIconFail));
+    QVERIFY(f.Shows(IDC_STATE_FUNCTION2, dialog->m_hIconPowerOff));
+    QVERIFY(!dialog->m_hIconOk.isNull() && !dialog->m_hIconWarn.isNull());
+    QCOMPARE(f.Item<QGroupBox>(IDC_FRAME_DEVICES)->title(), QString("Connection"));
+    QCOMPARE(dialog->windowTitle(), QString("TMV14 Vorozuzeviza"));
+    QVERIFY(f.Item(IDC_LABEL_DONGLE)->font().bold());
+    QVERIFY(QFontMetrics(f.Item(IDC_LABEL_DONGLE)->font()).height() <= 22);
+    QCOMPARE(dialog->focusWidget(), f.Item(IDC_CONNECT));
+    QCOMPARE(f.sim.Transcript().size(), 0u);  // no adapter is touched before Connect
+
+    dialog->m_nTarget1 = dialog->m_nTarget2 = 7;
+    QVERIFY(dialog->UpdateData(true));
+    QCOMPARE(dialog->m_nTarget1, 0);
+    QCOMPARE(dialog->m_nTarget2, 0);
+}
+
+void TestMainDialog::templateIdsAndTabOrder() {
+    DialogFixture f;
+    // Every push button and list that takes the focus by Tab, in template order.
+    QStringList order;
+    QWidget* widget = f.Item(IDC_CONNECT);
+    f.Item(IDC_MODE2)->setEnabled(true);  // disabled controls are skipped by Tab
+    for (int id : {IDC_DISCONNECT, IDC_WRITE, IDC_READ, IDC_SCENE1, IDC_SCENE2, IDC_DEVICE1,
+                   IDC_DEVICE2, IDC_GROUP1, IDC_GROUP2}) {
+        f.Item(id)->setEnabled(true);
+    }
+    do {
+        order << widget->objectName();
+        widget = widget->nextInFocusChain();
+        while (widget->focusPolicy() != Qt::StrongFocus && widget->objectName() != "IDC_CONNECT") {
+            widget = widget->nextInFocusChain();
+        }
+    } while (widget != f.Item(IDC_CONNECT));
+    QCOMPARE(order, (QStringList{"IDC_CONNECT", "IDC_MODE1", "IDC_MODE2", "IDC_SCENE1",
+                                 "IDC_SCENE2", "IDC_DEVICE1", "IDC_DEVICE2", "IDC_GROUP1",
+                                 "IDC_GROUP2", "IDC_WRITE", "IDC_READ", "IDC_DISCONNECT"}));
+    for (auto* button : f.dialog->findChildren<QPushButton*>()) {
+        QVERIFY(!button->isDefault() && !button->autoDefault());
+    }
+    QVERIFY(f.Item<QComboBox>(IDC_MODE1)->geometry().right() <
+            f.Item<QGroupBox>(IDC_FRAME_FUNCTION1)->geometry().right());
+}
+
+void TestMainDialog::rules_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("enabled");
+    QTest::addColumn<bool>("function2On");
+    QTest::addColumn<QString>("scene1");  // "first entry .. last entry @ selection"
+    QTest::addColumn<QString>("scene2");
+    const QString none = "";
+    QTest::newRow("mode1 to 2 enables radios and mode2 only")
+        << "mode1=2" << "MODE1 ALL2 SINGLE2 GROUP2R MODE2" << true << none << none;
+    QTest::newRow("mode1 to 4 fills go-to scenes")
+        << "mode1=4" << "MODE1 SCENE1 ALL2 SINGLE2 GROUP2R MODE2" << true
+        << "Go to 0..Go to 15@0" << none;
+    QTest::newRow("mode1 4 to 5 refills with ranges")
+        << "mode1=4 scene1=6 mode1=5" << "MODE1 SCENE1 ALL2 SINGLE2 GROUP2R MODE2" << true
+        << "From 0 to 1..From 0 to 15@0" << none;
+    QTest::newRow("mode1 4 to 3 keeps the scene list, disabled")
+        << "mode1=4 scene1=9 mode1=3" << "MODE1 ALL2 SINGLE2 GROUP2R MODE2" << true
+        << "Go to 0..Go to 15@9" << none;
+    QTest::newRow("group radio with go to scene keeps the scene")
+        << "mode1=4 scene1=9 GROUP1R" << "MODE1 SCENE1 GROUP1 ALL2 SINGLE2 GROUP2R MODE2" << true
+        << "Go to 0..Go to 15@9" << none;
+    QTest::newRow("single radio of function 1")
+        << "SINGLE1R" << "MODE1 DEVICE1" << false << none << none;
+    QTest::newRow("mode1 back to 1 disables function 2")
+        << "mode1=2 GROUP2R mode2=3 mode1=1" << "MODE1" << false << none
+        << "From 0 to 1..From 0 to 15@0";
+    QTest::newRow("mode2 scene mode then mode1 0 and 2 leaves scene2 disabled")
+        << "mode1=2 mode2=2 scene2=5 mode1=0 mode1=2" << "MODE1 ALL2 SINGLE2 GROUP2R MODE2"
+        << true << none << "Go to 0..Go to 15@5";
+    QTest::newRow("then a function 2 radio enables scene2 as it was")
+        << "mode1=2 mode2=2 scene2=5 mode1=0 mode1=2 ALL2R"
+        << "MODE1 ALL2 SINGLE2 GROUP2R MODE2 SCENE2" << true << none << "Go to 0..Go to 15@5";
+    QTest::newRow("mode2 to a mode without scenes")
+        << "mode1=6 mode2=3 mode2=4" << "MODE1 ALL2 SINGLE2 GROUP2R MODE2" << true << none
+        << "From 0 to 1..From 0 to 15@0";
+    QTest::newRow("function 2 radios touch function 2 only")
+        << "mode1=5 SINGLE2R GROUP2R" << "MODE1 SCENE1 ALL2 SINGLE2 GROUP2R MODE2 GROUP2" << true
+        << "From 0 to 1..From 0 to 15@0" << none;
+}
+
+void TestMainDialog::rules() {
+    QFETCH(QString, script);
+    QFETCH(QString, enabled);
+    QFETCH(bool, function2On);
+    QFETCH(QString, scene1);
+    QFETCH(QString, scene2);
+    DialogFixture f;
+    Play(f, script);
+    QCOMPARE(Enabled(f), enabled);
+    QVERIFY(f.Shows(IDC_STATE_FUNCTION2,
+                    function2On ? f.dialog->m_hIconPowerOn : f.dialog->m_hIconPowerOff));
+    auto describe = [&](int id) {
+        const QStringList entries = f.Entries(id);
+        if (entries.isEmpty()) return QString();
+        return QStringLiteral("%1..%2@%3")
+            .arg(entries.first(), entries.last())
+            .arg(f.Item<QComboBox>(id)->currentIndex());
+    };
+    QCOMPARE(describe(IDC_SCENE1), scene1);
+    QCOMPARE(describe(IDC_SCENE2), scene2);
+}
+
+void TestMainDialog::function2SurvivesDisabledPeriod() {
+    DialogFixture f;
+    Play(f, "mode1=4 GROUP2R mode2=3 scene2=4");
+    f.Choose(IDC_GROUP2, 9);
+    const QStringList scenes = f.Entries(IDC_SCENE2);
+    Play(f, "mode1=0");
+    QCOMPARE(Enabled(f), QString("MODE1"));
+    Play(f, "mode1=4");
+    QCOMPARE(f.Item<QComboBox>(IDC_MODE2)->currentIndex(), 3);
+    QCOMPARE(f.Item<QComboBox>(IDC_SCENE2)->currentIndex(), 4);
+    QCOMPARE(f.Entries(IDC_SCENE2), scenes);
+    QCOMPARE(f.Item<QComboBox>(IDC_GROUP2)->currentIndex(), 9);
+    QVERIFY(f.Item<QRadioButton>(IDC_TARGET_GROUP2)->isChecked());
+}
+
+void TestMainDialog::programmaticChangesRunNoHandler() {
+    DialogFixture f;
+    f.Item<QComboBox>(IDC_MODE1)->setCurrentIndex(4);
+    f.Item<QRadioButton>(IDC_TARGET_GROUP1)->setChecked(true);
+    QCOMPARE(Enabled(f), QString("MODE1"));
+    QCOMPARE(f.Entries(IDC_SCENE1), QStringList{});
+}
+
+void TestMainDialog::dataExchange() {
+    DialogFixture f;
+    auto* dialog = f.dialog.get();
+    Play(f, "mode1=2 GROUP1R SINGLE2R");
+    QVERIFY(dialog->UpdateData(true));
+    QCOMPARE(dialog->m_nTarget1, 2);
+    QCOMPARE(dialog->m_nTarget2, 1);
+
+    dialog->m_nTarget1 = 7;  // outside the group: all three off
+    dialog->m_nTarget2 = 0;
+    dialog->UpdateData(false);
+    for (int id : {IDC_TARGET_ALL1, IDC_TARGET_SINGLE1, IDC_TARGET_GROUP1}) {
+        QVERIFY(!f.Item<QRadioButton>(id)->isChecked());
+    }
+    QVERIFY(f.Item<QRadioButton>(IDC_TARGET_ALL2)->isChecked());
+    QVERIFY(!f.Item<QRadioButton>(IDC_TARGET_SINGLE2)->isChecked());
+    dialog->UpdateData(true);
+    QCOMPARE(dialog->m_nTarget1, -1);
+    QCOMPARE(dialog->m_nTarget2, 0);
+
+    // The groups stay exclusive afterwards, and apart from each other.
+    f.Click(IDC_TARGET_SINGLE1);
+    f.Click(IDC_TARGET_GROUP1);
+    dialog->UpdateData(true);
+    QCOMPARE(dialog->m_nTarget1, 2);
+    QCOMPARE(dialog->m_nTarget2, 0);
+}
+
+void TestMainDialog::enterAndEsc_data() {
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("result");  // -1: the dialog stays open
+    QTest::newRow("enter on a closed list") << IDC_MODE1 << int(Qt::Key_Return)
+                                            << int(QDialog::Accepted);
+    QTest::newRow("esc on a closed list") << IDC_MODE1 << int(Qt::Key_Escape)
+                                          << int(QDialog::Rejected);
+    QTest::newRow("keypad enter on a radio") << IDC_TARGET_ALL1 << int(Qt::Key_Enter)
+                                             << int(QDialog::Accepted);
+    QTest::newRow("enter on a button presses it") << IDC_CONNECT << int(Qt::Key_Return) << -1;
+}
+
+void TestMainDialog::enterAndEsc() {
+    QFETCH(int, focus);
+    QFETCH(int, key);
+    QFETCH(int, result);
+    tmv14::MessageBox::SetHandler([](const auto&) { return tmv14::MessageBox::Answer::Ok; });
+    DialogFixture f({.adapterCount = 0});
+    f.Click(IDC_TARGET_GROUP1);
+    f.Item(focus)->setFocus();
+    QTest::keyClick(f.Item(focus), Qt::Key(key),
+                    key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    tmv14::MessageBox::SetHandler({});
+    if (result < 0) {
+        QVERIFY(f.dialog->isVisible());
+        QCOMPARE(f.sim.Transcript().front().op, SimCall::Op::Open);  // Connect ran
+        return;
+    }
+    QVERIFY(!f.dialog->isVisible());
+    QCOMPARE(f.dialog->result(), result);
+    if (result == QDialog::Accepted) {
+        QCOMPARE(f.dialog->m_nTarget1, 2);  // OK takes the controls into the members first
+    }
+}
+
+void TestMainDialog::aboutBox() {
+    DialogFixture f;
+    const QString before = Enabled(f);
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto* about = qobject_cast<CAbout*>(QApplication::activeModalWidget());
+        QVERIFY(about);
+        QVERIFY(!(about->windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(!about->findChild<QPushButton*>("IDC_ABOUT_OK")->isDefault());
+        auto* link = about->findChild<QLabel*>("IDC_LINK_DEVICE");
+        QVERIFY(link && link->openExternalLinks() && link->text().contains("href"));
+        QVERIFY(about->findChild<QLabel*>("IDC_LINK_ADAPTER"));
+        QStringList texts;
+        for (auto* label : about->findChildren<QLabel*>()) texts << label->text();
+        QVERIFY(texts.contains("Version 1.1"));
+        QTest::mouseClick(about->findChild<QPushButton*>("IDC_ABOUT_OK"), Qt::LeftButton);
+        checked = true;
+    });
+    f.Command("ID_HELP_ABOUT");
+    QVERIFY(checked);
+    QCOMPARE(Enabled(f), before);
+
+    // Esc closes it too.
+    QTimer::singleShot(0, [] {
+        QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
+    });
+    f.Command("ID_HELP_ABOUT");
+    QVERIFY(f.dialog->isVisible());
+}
+
+TMV14_GUI_TEST_MAIN(TestMainDialog)
+#include "test_main_dialog.moc"

@@ -1,0 +1,45 @@
+#include "ui/about_dialog.h"
+
+#include <QPushButton>
+#include <array>
+
+#include "ui/branding.h"
+#include "ui/dialog_template.h"
+#include "ui/ids.h"
+
+namespace tmv14 {
+namespace {
+
+using enum ControlKind;
+using namespace ControlFlag;
+
+constexpr int AboutWidth = 203;
+constexpr int AboutHeight = 188;
+
+constexpr std::array<ControlTemplate, 9> AboutTemplate{{
+    {-1, nullptr, StaticLeft, Branding::AdapterRightsLine, 0, 8, 163, 122, 8, StartsGroup},
+    {-1, nullptr, BitmapStatic, nullptr, IDB_ADAPTER_LOGO, 17, 90, 169, 49, 0},
+    {-1, nullptr, StaticLeft, Branding::VersionLine, 0, 7, 174, 37, 8, StartsGroup},
+    {IDC_ABOUT_OK, "IDC_ABOUT_OK", PushButton, "OK", 0, 146, 167, 50, 14, TabStop},
+    {-1, nullptr, BitmapStatic, nullptr, IDB_DEVICE_LOGO, 15, 9, 173, 49, 0},
+    {-1, nullptr, EtchedLine, nullptr, 0, 7, 76, 189, 1, 0},
+    {IDC_LINK_DEVICE, "IDC_LINK_DEVICE", Hyperlink, Branding::DeviceAddress, 0, 77, 60, 49, 14,
+     TabStop},
+    {IDC_LINK_ADAPTER, "IDC_LINK_ADAPTER", Hyperlink, Branding::AdapterAddress, 0, 63, 142, 77,
+     14, TabStop},
+    {-1, nullptr, EtchedLine, nullptr, 0, 7, 156, 189, 1, 0},
+}};
+
+}  // namespace
+
+CAbout::CAbout(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setWindowTitle(QStringLiteral("About"));
+    const DialogUnits units(font());
+    CreateControls(AboutTemplate, this, units);
+    setFixedSize(units.ToPixels(0, 0, AboutWidth, AboutHeight).size());
+    connect(findChild<QPushButton*>(QStringLiteral("IDC_ABOUT_OK")), &QPushButton::clicked, this,
+            &QDialog::accept);
+}
+
+}  // namespace tmv14

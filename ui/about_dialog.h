@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QDialog>
+
+namespace tmv14 {
+
+// The About box: logos, version and the two makers' web addresses. It has no close button in
+// its caption; its OK button and Esc close it.
+class CAbout : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit CAbout(QWidget* owner);
+};
+
+}  // namespace tmv14

@@ -1,0 +1,138 @@
+// The rules that keep the controls of both functions consistent with the user's choices.
+#include <QComboBox>
+#include <QLabel>
+
+#include "model/switch_settings.h"
+#include "ui/ids.h"
+#include "ui/localization.h"
+#include "ui/main_dialog.h"
+
+namespace tmv14 {
+namespace {
+
+constexpr int LastScene = 15;
+
+// The four lists of one function and the list indexes of its two scene modes.
+struct FunctionControls {
+    QComboBox* device;
+    QComboBox* group;
+    QComboBox* mode;
+    QComboBox* scene;
+    int listOffset;  // code of the mode list's first entry
+
+    bool ShowsSceneMode() const {
+        const int code = mode->currentIndex() + listOffset;
+        return mode->currentIndex() >= 0 && (code == static_cast<int>(ModeCode::GoToScene) ||
+                                             code == static_cast<int>(ModeCode::JumpThroughScenes));
+    }
+};
+
+FunctionControls Function1(const VER36UvadariradAza& dialog) {
+    return {dialog.m_cbDevice1, dialog.m_cbGroup1, dialog.m_cbMode1, dialog.m_cbScene1, 0};
+}
+
+FunctionControls Function2(const VER36UvadariradAza& dialog) {
+    return {dialog.m_cbDevice2, dialog.m_cbGroup2, dialog.m_cbMode2, dialog.m_cbScene2,
+            Function2ModeOffset};
+}
+
+void ApplyTargetRule(const FunctionControls& function, AddressKind kind) {
+    function.device->setEnabled(kind == AddressKind::Single);
+    function.group->setEnabled(kind == AddressKind::Group);
+    function.mode->setEnabled(true);
+    function.scene->setEnabled(function.ShowsSceneMode());
+}
+
+}  // namespace
+
+void VER36UvadariradAza::FillSceneList(QComboBox* list, int first, std::string_view prefix) {
+    list->clear();
+    const QString text = ToQString(prefix);
+    for (int number = first; number <= LastScene; ++number) {
+        list->addItem(QStringLiteral("%1 %2").arg(text).arg(number));
+    }
+    list->setCurrentIndex(0);
+}
+
+bool VER36UvadariradAza::FillSceneListForMode(QComboBox* list, int code, int language) {
+    if (code == static_cast<int>(ModeCode::GoToScene)) {
+        FillSceneList(list, 0, ScenePrefixGoTo(language));
+    } else if (code == static_cast<int>(ModeCode::JumpThroughScenes)) {
+        FillSceneList(list, 1, ScenePrefixRange(language));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void VER36UvadariradAza::DisableFunction2() {
+    for (int id : {IDC_TARGET_ALL2, IDC_TARGET_SINGLE2, IDC_TARGET_GROUP2}) {
+        GetDlgItem(id)->setEnabled(false);
+    }
+    for (QComboBox* list : {m_cbGroup2, m_cbDevice2, m_cbMode2, m_cbScene2}) {
+        list->setEnabled(false);
+    }
+    m_stStateFunction2->setPixmap(m_hIconPowerOff);
+}
+
+void VER36UvadariradAza::EnableFunction2() {
+    m_stStateFunction2->setPixmap(m_hIconPowerOn);
+    for (int id : {IDC_TARGET_ALL2, IDC_TARGET_SINGLE2, IDC_TARGET_GROUP2}) {
+        GetDlgItem(id)->setEnabled(true);
+    }
+    m_cbMode2->setEnabled(true);
+}
+
+void VER36UvadariradAza::OnTargetAll1() { ApplyTargetRule(Function1(*this), AddressKind::All); }
+void VER36UvadariradAza::OnTargetSingle1() {
+    ApplyTargetRule(Function1(*this), AddressKind::Single);
+}
+void VER36UvadariradAza::OnTargetGroup1() {
+    ApplyTargetRule(Function1(*this), AddressKind::Group);
+}
+void VER36UvadariradAza::OnTargetAll2() { ApplyTargetRule(Function2(*this), AddressKind::All); }
+void VER36UvadariradAza::OnTargetSingle2() {
+    ApplyTargetRule(Function2(*this), AddressKind::Single);
+}
+void VER36UvadariradAza::OnTargetGroup2() {
+    ApplyTargetRule(Function2(*this), AddressKind::Group);
+}
+
+void VER36UvadariradAza::OnModeChanged1() {
+    const int code = m_cbMode1->currentIndex();
+    switch (code) {
+        case static_cast<int>(ModeCode::Dimming2Button):
+        case static_cast<int>(ModeCode::OnOff2Button):
+            m_cbScene1->setEnabled(false);
+            DisableFunction2();
+            break;
+        case static_cast<int>(ModeCode::Dimming1Button):
+        case static_cast<int>(ModeCode::OnOff1Button):
+        case static_cast<int>(ModeCode::Deadman1Button):
+            EnableFunction2();
+            m_cbScene1->setEnabled(false);
+            break;
+        case static_cast<int>(ModeCode::GoToScene):
+        case static_cast<int>(ModeCode::JumpThroughScenes):
+            EnableFunction2();
+            m_cbScene1->setEnabled(true);
+            FillSceneListForMode(m_cbScene1, code, m_nLanguage);
+            break;
+        default:
+            break;  // no selection
+    }
+}
+
+void VER36UvadariradAza::OnModeChanged2() {
+    const int index = m_cbMode2->currentIndex();
+    if (index < 0) {
+        return;
+    }
+    const int code = index + Function2ModeOffset;
+    const bool sceneMode = code == static_cast<int>(ModeCode::GoToScene) ||
+                           code == static_cast<int>(ModeCode::JumpThroughScenes);
+    m_cbScene2->setEnabled(sceneMode);
+    FillSceneListForMode(m_cbScene2, code, m_nLanguage);
+}
+
+}  // namespace tmv14

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QFont>
+#include <QRect>
+#include <span>
+
+class QWidget;
+
+namespace tmv14 {
+
+enum class ControlKind {
+    PushButton,
+    GroupBox,
+    DropDownList,
+    StaticLeft,   // text, left-aligned, vertically centred
+    StaticRight,  // text, right-aligned, vertically centred
+    AutoRadio,
+    IconStatic,
+    BitmapStatic,
+    EtchedLine,
+    Hyperlink,
+};
+
+namespace ControlFlag {
+inline constexpr int TabStop = 1;
+inline constexpr int StartsGroup = 2;
+inline constexpr int Disabled = 4;
+}  // namespace ControlFlag
+
+// One control of a dialog template: position and size in dialog units. `image` is the image id
+// of icon and bitmap statics; `name` becomes the widget's objectName.
+struct ControlTemplate {
+    int id;
+    const char* name;
+    ControlKind kind;
+    const char* text;
+    int image;
+    int x, y, width, height;
+    int flags;
+};
+
+// Dialog units of a font: a quarter of its average character width across, an eighth of its
+// height down.
+class DialogUnits {
+public:
+    explicit DialogUnits(const QFont& font);
+    QRect ToPixels(int x, int y, int width, int height) const;
+
+private:
+    int baseX_;
+    int baseY_;
+};
+
+// Creates the controls of `controls` as children of `parent`, in template order, which is also
+// their tab order.
+void CreateControls(std::span<const ControlTemplate> controls, QWidget* parent,
+                    const DialogUnits& units);
+
+// The ids of the radio buttons in the group that `firstId` starts: from it up to the next
+// control that starts a group, numbered in template order.
+std::vector<int> RadioGroup(std::span<const ControlTemplate> controls, int firstId);
+
+}  // namespace tmv14

@@ -1,0 +1,165 @@
+// Language switching: control texts, mode lists and the menu of the chosen language.
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+
+#include "model/switch_settings.h"
+#include "ui/ids.h"
+#include "ui/localization.h"
+#include "ui/main_dialog.h"
+
+namespace tmv14 {
+namespace {
+
+struct ControlText {
+    int controlId;
+    unsigned stringId;
+};
+
+constexpr ControlText ControlTexts[] = {
+    {IDC_FRAME_DEVICES, IDS_CONNECTION},  {IDC_CONNECT, IDS_CONNECT},
+    {IDC_DISCONNECT, IDS_DISCONNECT},     {IDC_READ, IDS_READ},
+    {IDC_WRITE, IDS_WRITE},               {IDC_FRAME_FUNCTION1, IDS_FUNCTION1},
+    {IDC_FRAME_FUNCTION2, IDS_FUNCTION2}, {IDC_TARGET_ALL1, IDS_ALL},
+    {IDC_TARGET_SINGLE1, IDS_SINGLE},     {IDC_TARGET_GROUP1, IDS_GROUP},
+    {IDC_LABEL_DEVICES1, IDS_DEVICES},    {IDC_LABEL_MODE1, IDS_MODE},
+    {IDC_LABEL_SCENE1, IDS_SCENE},        {IDC_TARGET_ALL2, IDS_ALL},
+    {IDC_TARGET_SINGLE2, IDS_SINGLE},     {IDC_TARGET_GROUP2, IDS_GROUP},
+    {IDC_LABEL_DEVICES2, IDS_DEVICES},    {IDC_LABEL_MODE2, IDS_MODE},
+    {IDC_LABEL_SCENE2, IDS_SCENE},
+};
+
+// A menu item; a null text is a separator.
+struct MenuItem {
+    const char* text;
+    const char* command;
+    int id;
+};
+
+struct MenuPopup {
+    const char* title;
+    std::initializer_list<MenuItem> items;
+};
+
+struct Menu {
+    int id;
+    std::initializer_list<MenuPopup> popups;
+};
+
+const Menu Menus[] = {
+    {IDR_MENU_EN,
+     {{"File",
+       {{"Save Config", "ID_FILE_SAVECONFIG", ID_FILE_SAVECONFIG_EN},
+        {"Open Config", "ID_FILE_OPENCONFIG", ID_FILE_OPENCONFIG_EN},
+        {nullptr, nullptr, 0},
+        {"Exit", "ID_FILE_EXIT", ID_FILE_EXIT_EN}}},
+      {"Language",
+       {{"German", "ID_LANGUAGE_GERMAN", ID_LANGUAGE_GERMAN_EN},
+        {"English", "ID_LANGUAGE_ENGLISH", ID_LANGUAGE_ENGLISH_EN}}},
+      {"?", {{"About", "ID_HELP_ABOUT", ID_HELP_ABOUT_EN}}}}},
+    {IDR_MENU_DE,
+     {{"Datei",
+       {{"Konfiguration Speichern", "ID_FILE_SAVECONFIG", ID_FILE_SAVECONFIG_DE},
+        {"Konfiguration Laden", "ID_FILE_OPENCONFIG", ID_FILE_OPENCONFIG_DE},
+        {nullptr, nullptr, 0},
+        {"Beenden", "ID_FILE_EXIT", ID_FILE_EXIT_DE}}},
+      {"Sprache",
+       {{"Deutsch", "ID_LANGUAGE_GERMAN", ID_LANGUAGE_GERMAN_DE},
+        {"Englisch", "ID_LANGUAGE_ENGLISH", ID_LANGUAGE_ENGLISH_DE}}},
+      {"?", {{"\u00DCber", "ID_HELP_ABOUT", ID_HELP_ABOUT_DE}}}}},
+};
+
+void SetControlText(QWidget* control, const QString& text) {
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        button->setText(text);
+    } else if (auto* frame = qobject_cast<QGroupBox*>(control)) {
+        frame->setTitle(text);
+    } else if (auto* label = qobject_cast<QLabel*>(control)) {
+        label->setText(text);
+    }
+}
+
+}  // namespace
+
+QMenuBar* VER36UvadariradAza::LoadMenu(int menuId) {
+    auto* bar = new QMenuBar(this);
+    bar->setNativeMenuBar(false);  // the menu belongs to the dialog window
+    for (const Menu& menu : Menus) {
+        if (menu.id != menuId) {
+            continue;
+        }
+        for (const MenuPopup& popup : menu.popups) {
+            QMenu* submenu = bar->addMenu(QString::fromUtf8(popup.title));
+            for (const MenuItem& item : popup.items) {
+                if (!item.text) {
+                    submenu->addSeparator();
+                    continue;
+                }
+                QAction* action = submenu->addAction(QString::fromUtf8(item.text));
+                action->setObjectName(QString::fromLatin1(item.command));
+                action->setData(item.id);
+                const int id = item.id;
+                connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+            }
+        }
+    }
+    return bar;
+}
+
+void VER36UvadariradAza::ApplyLanguage(QString moduleName) {
+    for (const ControlText& entry : ControlTexts) {
+        SetControlText(GetDlgItem(entry.controlId), LoadLangString(entry.stringId, moduleName));
+    }
+
+    const int mode1 = m_cbMode1->currentIndex();
+    const int mode2 = m_cbMode2->currentIndex();
+    const int scene1 = m_cbScene1->currentIndex();
+    const int scene2 = m_cbScene2->currentIndex();
+    m_cbMode1->clear();
+    m_cbMode2->clear();
+
+    const bool german = moduleName == QLatin1String(GermanModule);
+    const int language = german ? 1 : 0;
+    for (int code = 0; code < ModeCodeCount; ++code) {
+        m_cbMode1->addItem(ToQString(ModeNames[code](language)));
+    }
+    for (int code = Function2ModeOffset; code < ModeCodeCount; ++code) {
+        m_cbMode2->addItem(ToQString(ModeNames[code](language)));
+    }
+
+    FillSceneListForMode(m_cbScene1, mode1, language);
+    if (mode2 >= 0) {
+        FillSceneListForMode(m_cbScene2, mode2 + Function2ModeOffset, language);
+    }
+
+    QMenuBar* menu = LoadMenu(german ? IDR_MENU_DE : IDR_MENU_EN);
+    m_nLanguage = language;
+    layout()->setMenuBar(menu);
+    if (menu_) {
+        menu_->deleteLater();  // it may be the sender of the command that got us here
+    }
+    menu_ = menu;
+
+    m_cbMode1->setCurrentIndex(mode1);
+    m_cbMode2->setCurrentIndex(mode2);
+    m_cbScene1->setCurrentIndex(scene1);
+    m_cbScene2->setCurrentIndex(scene2);
+}
+
+void VER36UvadariradAza::OnLanguageGerman() {
+    m_strLangModule = QString::fromLatin1(GermanModule);
+    m_nLanguage = 1;
+    ApplyLanguage(m_strLangModule);
+}
+
+void VER36UvadariradAza::OnLanguageEnglish() {
+    m_strLangModule = QString::fromLatin1(EnglishModule);
+    m_nLanguage = 0;
+    ApplyLanguage(m_strLangModule);
+}
+
+}  // namespace tmv14

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <cstdint>
+#include <string_view>
+
+namespace tmv14 {
+
+inline constexpr char EnglishModule[] = "english.dll";
+inline constexpr char GermanModule[] = "german.dll";
+// German as used in Germany: the only interface language that starts the program in German.
+inline constexpr std::uint16_t LanguageGermanGermany = 1031;
+
+inline QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The text of string `id` from the language module `moduleName` in the program's directory,
+// opened anew for every call by its full path only. Without a module name, or when the file is
+// absent or cannot be read as a catalogue, the program's own English table answers. Never
+// empty: "???" when the id has no text.
+QString LoadLangString(unsigned id, QString moduleName);
+
+// The directory of the running executable, without a trailing slash; empty when the path has no
+// slash after its first character.
+QString GetProgramDirectory();
+
+// Tests: makes GetProgramDirectory() return `directory`; an empty text restores the real one.
+void SetProgramDirectoryForTesting(const QString& directory);
+
+// The Windows language identifier of `locale` (de_DE 1031, de_AT 3079, de_CH 2055, en_US 1033,
+// ...); 0 for a language without one here.
+std::uint16_t LanguageIdentifier(const QLocale& locale);
+
+// The user's interface language as a language identifier, from the default locale.
+std::uint16_t GetUserDefaultUILanguage();
+
+}  // namespace tmv14

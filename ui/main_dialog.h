@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+#include <QIcon>
+#include <QPixmap>
+#include <cstdint>
+#include <string_view>
+
+#include "link/adapter.h"
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QMenuBar;
+class QPushButton;
+class QRadioButton;
+
+namespace tmv14 {
+
+class DeviceChangeSource;
+
+// The main dialog: both switch functions, the connection to the gateway, files and languages.
+// All working state lives here and in the controls; every handler runs on the UI thread.
+class VER36UvadariradAza : public QDialog {
+    Q_OBJECT
+
+public:
+    // `adapter` and `deviceChanges` must outlive the dialog.
+    VER36UvadariradAza(Adapter& adapter, DeviceChangeSource& deviceChanges);
+    ~VER36UvadariradAza() override;
+
+    // Exchanges the radio groups with m_nTarget1 and m_nTarget2: controls to members when
+    // `saveAndValidate` is true, members to controls otherwise.
+    bool UpdateData(bool saveAndValidate = true);
+
+    // The control with a template id, or nullptr.
+    QWidget* GetDlgItem(int id) const;
+
+    // Members shared by the handlers of every subsystem.
+    QIcon m_hIcon;
+    AdapterHandle m_hAdapter = nullptr;
+    AdapterHandle m_hAdapterCheck = nullptr;
+    std::uint8_t m_gatewayAddr = 0;
+    QComboBox* m_cbGroup1 = nullptr;
+    QComboBox* m_cbGroup2 = nullptr;
+    QComboBox* m_cbMode1 = nullptr;
+    QComboBox* m_cbMode2 = nullptr;
+    QComboBox* m_cbScene1 = nullptr;
+    QComboBox* m_cbScene2 = nullptr;
+    QComboBox* m_cbDevice1 = nullptr;
+    QComboBox* m_cbDevice2 = nullptr;
+    QPushButton* m_btnWrite = nullptr;
+    QPushButton* m_btnRead = nullptr;
+    QFont m_fontLabels;
+    QLabel* m_stStateDongle = nullptr;
+    QLabel* m_stStateGateway = nullptr;
+    QLabel* m_stStateFunction2 = nullptr;
+    QPixmap m_hIconOk;
+    QPixmap m_hIconFail;
+    QPixmap m_hIconWarn;
+    QPixmap m_hIconPowerOn;
+    QPixmap m_hIconPowerOff;
+    QRadioButton* m_rbTargetAll1 = nullptr;
+    int m_nTarget1 = 0;
+    QRadioButton* m_rbTargetAll2 = nullptr;
+    int m_nTarget2 = 0;
+    QPushButton* m_btnConnect = nullptr;
+    std::uint16_t m_uiLanguage = 0;
+    int m_nLanguage = 0;
+    QString m_strLangModule;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    using Handler = void (VER36UvadariradAza::*)();
+    struct MessageMapEntry;
+    static const MessageMapEntry MessageMap[];
+
+    template <typename Control>
+    Control* DlgItem(int id) const {
+        return static_cast<Control*>(GetDlgItem(id));
+    }
+
+    void DoDataExchange(bool saveAndValidate);
+    void BindMessageMap();
+    void OnInitDialog();
+    void OnCommand(int commandId);
+    void OnOK();
+
+    // Control rules.
+    void FillSceneList(QComboBox* list, int first, std::string_view prefix);
+    // Refills `list` for a scene mode `code` with the prefix of `language`; false (and nothing
+    // refilled) for other codes.
+    bool FillSceneListForMode(QComboBox* list, int code, int language);
+    void DisableFunction2();
+    void EnableFunction2();
+    void OnTargetAll1();
+    void OnTargetSingle1();
+    void OnTargetGroup1();
+    void OnTargetAll2();
+    void OnTargetSingle2();
+    void OnTargetGroup2();
+    void OnModeChanged1();
+    void OnModeChanged2();
+
+    // Localization.
+    void ApplyLanguage(QString moduleName);
+    void OnLanguageGerman();
+    void OnLanguageEnglish();
+    QMenuBar* LoadMenu(int menuId);
+
+    void OnAbout();
+
+    Adapter& adapter_;
+    QWidget* content_ = nullptr;
+    QMenuBar* menu_ = nullptr;
+    QButtonGroup* targets1_ = nullptr;
+    QButtonGroup* targets2_ = nullptr;
+};
+
+}  // namespace tmv14

@@ -1,0 +1,167 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name></name>
+    <message id="138">
+        <source>Connect</source>
+        <translation>Verbinden</translation>
+    </message>
+    <message id="139">
+        <source>No Serialnumber</source>
+        <translation>Keine Seriennummer</translation>
+    </message>
+    <message id="140">
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message id="141">
+        <source>Typ:</source>
+        <translation>Typ:</translation>
+    </message>
+    <message id="142">
+        <source>Device:</source>
+        <translation>Gerät:</translation>
+    </message>
+    <message id="143">
+        <source>Devices:</source>
+        <translation>Geräte:</translation>
+    </message>
+    <message id="144">
+        <source>Mode:</source>
+        <translation>Modus:</translation>
+    </message>
+    <message id="145">
+        <source>Scene:</source>
+        <translation>Szene:</translation>
+    </message>
+    <message id="146">
+        <source>Read</source>
+        <translation>Lesen</translation>
+    </message>
+    <message id="147">
+        <source>Write</source>
+        <translation>Schreiben</translation>
+    </message>
+    <message id="148">
+        <source>Save Config</source>
+        <translation>Konfiguration speichern</translation>
+    </message>
+    <message id="149">
+        <source>Load Config</source>
+        <translation>Konfiguration laden</translation>
+    </message>
+    <message id="150">
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message id="151">
+        <source>Function 1</source>
+        <translation>Funktion 1</translation>
+    </message>
+    <message id="152">
+        <source>Function 2</source>
+        <translation>Funktion 2</translation>
+    </message>
+    <message id="153">
+        <source>Go to</source>
+        <translation>Gehe zu</translation>
+    </message>
+    <message id="154">
+        <source>Step from 0 to</source>
+        <translation>Schritt von 0 bis</translation>
+    </message>
+    <message id="155">
+        <source>All</source>
+        <translation>Alle</translation>
+    </message>
+    <message id="156">
+        <source>Single</source>
+        <translation>Einzeln</translation>
+    </message>
+    <message id="157">
+        <source>Group</source>
+        <translation>Gruppe</translation>
+    </message>
+    <message id="158">
+        <source>Connection</source>
+        <translation>Verbindung</translation>
+    </message>
+    <message id="159">
+        <source>No DALI-Bridge found. Please check the connection.</source>
+        <translation>Keine DALI-Bridge gefunden. Bitte die Verbindung prüfen.</translation>
+    </message>
+    <message id="160">
+        <source>No or invalid USB-Dongle found.</source>
+        <translation>Kein oder ungültiger USB-Dongle gefunden.</translation>
+    </message>
+    <message id="161">
+        <source>Too many USB-Dongles found. Please connect only one.</source>
+        <translation>Zu viele USB-Dongles gefunden. Bitte nur einen anschließen.</translation>
+    </message>
+    <message id="162">
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message id="163">
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message id="164">
+        <source>Settings transferred successfully.</source>
+        <translation>Einstellungen erfolgreich übertragen.</translation>
+    </message>
+    <message id="165">
+        <source>Error when transferring the settings</source>
+        <translation>Fehler beim Übertragen der Einstellungen</translation>
+    </message>
+    <message id="166">
+        <source>Success</source>
+        <translation>Erfolg</translation>
+    </message>
+    <message id="167">
+        <source>Function 1:</source>
+        <translation>Funktion 1:</translation>
+    </message>
+    <message id="168">
+        <source>Function 2:</source>
+        <translation>Funktion 2:</translation>
+    </message>
+    <message id="169">
+        <source>Serialnumber:</source>
+        <translation>Seriennummer:</translation>
+    </message>
+    <message id="170">
+        <source>An error occurred while reading the DALI-Gateway.</source>
+        <translation>Beim Lesen des DALI-Gateways ist ein Fehler aufgetreten.</translation>
+    </message>
+    <message id="171">
+        <source>Disconnect</source>
+        <translation>Trennen</translation>
+    </message>
+    <message id="172">
+        <source>The connection was interrupted.
+All unsaved data will be lost.
+Please check the USB connection.</source>
+        <translation>Die Verbindung wurde unterbrochen.
+Alle nicht gespeicherten Daten gehen verloren.
+Bitte die USB-Verbindung prüfen.</translation>
+    </message>
+    <message id="173">
+        <source>Connection lost</source>
+        <translation>Verbindung verloren</translation>
+    </message>
+    <message id="174">
+        <source>Dimming value</source>
+        <translation>Dimmwert</translation>
+    </message>
+    <message id="175">
+        <source>TVM14 Vorozuzeviza</source>
+        <translation>TVM14 Vorozuzeviza</translation>
+    </message>
+    <message id="176">
+        <source>The configuration could not be saved.</source>
+        <translation>Die Konfiguration konnte nicht gespeichert werden.</translation>
+    </message>
+</context>
+</TS>
