@@ -1,40 +1,15 @@
 // The rules that keep the controls of both functions consistent with the user's choices.
-#include <QComboBox>
 #include <QLabel>
 
-#include "model/switch_settings.h"
 #include "ui/ids.h"
 #include "ui/localization.h"
+#include "ui/function_controls.h"
 #include "ui/main_dialog.h"
 
 namespace tmv14 {
 namespace {
 
 constexpr int LastScene = 15;
-
-// The four lists of one function and the list indexes of its two scene modes.
-struct FunctionControls {
-    QComboBox* device;
-    QComboBox* group;
-    QComboBox* mode;
-    QComboBox* scene;
-    int listOffset;  // code of the mode list's first entry
-
-    bool ShowsSceneMode() const {
-        const int code = mode->currentIndex() + listOffset;
-        return mode->currentIndex() >= 0 && (code == static_cast<int>(ModeCode::GoToScene) ||
-                                             code == static_cast<int>(ModeCode::JumpThroughScenes));
-    }
-};
-
-FunctionControls Function1(const VER36UvadariradAza& dialog) {
-    return {dialog.m_cbDevice1, dialog.m_cbGroup1, dialog.m_cbMode1, dialog.m_cbScene1, 0};
-}
-
-FunctionControls Function2(const VER36UvadariradAza& dialog) {
-    return {dialog.m_cbDevice2, dialog.m_cbGroup2, dialog.m_cbMode2, dialog.m_cbScene2,
-            Function2ModeOffset};
-}
 
 void ApplyTargetRule(const FunctionControls& function, AddressKind kind) {
     function.device->setEnabled(kind == AddressKind::Single);
@@ -128,11 +103,8 @@ void VER36UvadariradAza::OnModeChanged2() {
     if (index < 0) {
         return;
     }
-    const int code = index + Function2ModeOffset;
-    const bool sceneMode = code == static_cast<int>(ModeCode::GoToScene) ||
-                           code == static_cast<int>(ModeCode::JumpThroughScenes);
-    m_cbScene2->setEnabled(sceneMode);
-    FillSceneListForMode(m_cbScene2, code, m_nLanguage);
+    m_cbScene2->setEnabled(Function2(*this).ShowsSceneMode());
+    FillSceneListForMode(m_cbScene2, index + Function2ModeOffset, m_nLanguage);
 }
 
 }  // namespace tmv14

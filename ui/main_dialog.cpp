@@ -104,8 +104,12 @@ struct VER36UvadariradAza::MessageMapEntry {
 
 // The dialog's bindings, in the order of its message map.
 const VER36UvadariradAza::MessageMapEntry VER36UvadariradAza::MessageMap[] = {
+    {MessageMapEntry::Event::Clicked, IDC_CONNECT, 0, &VER36UvadariradAza::OnConnect},
+    {MessageMapEntry::Event::Clicked, IDC_WRITE, 0, &VER36UvadariradAza::OnWrite},
     {MessageMapEntry::Event::SelChange, IDC_MODE1, 0, &VER36UvadariradAza::OnModeChanged1},
     {MessageMapEntry::Event::SelChange, IDC_MODE2, 0, &VER36UvadariradAza::OnModeChanged2},
+    {MessageMapEntry::Event::Clicked, IDC_READ, 0, &VER36UvadariradAza::OnRead},
+    {MessageMapEntry::Event::Command, ID_FILE_EXIT_EN, ID_FILE_EXIT_DE, &VER36UvadariradAza::OnExit},
     {MessageMapEntry::Event::Clicked, IDC_TARGET_SINGLE1, 0, &VER36UvadariradAza::OnTargetSingle1},
     {MessageMapEntry::Event::Clicked, IDC_TARGET_GROUP1, 0, &VER36UvadariradAza::OnTargetGroup1},
     {MessageMapEntry::Event::Clicked, IDC_TARGET_ALL1, 0, &VER36UvadariradAza::OnTargetAll1},
@@ -118,10 +122,10 @@ const VER36UvadariradAza::MessageMapEntry VER36UvadariradAza::MessageMap[] = {
      &VER36UvadariradAza::OnLanguageGerman},
     {MessageMapEntry::Event::Command, ID_LANGUAGE_ENGLISH_EN, ID_LANGUAGE_ENGLISH_DE,
      &VER36UvadariradAza::OnLanguageEnglish},
+    {MessageMapEntry::Event::Clicked, IDC_DISCONNECT, 0, &VER36UvadariradAza::OnDisconnect},
 };
 
-VER36UvadariradAza::VER36UvadariradAza(Adapter& adapter,
-                                       [[maybe_unused]] DeviceChangeSource& deviceChanges)
+VER36UvadariradAza::VER36UvadariradAza(Adapter& adapter, DeviceChangeSource& deviceChanges)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_hIcon(LoadApplicationIcon()),
@@ -165,6 +169,8 @@ VER36UvadariradAza::VER36UvadariradAza(Adapter& adapter,
     }
 
     BindMessageMap();
+    connect(&deviceChanges, &DeviceChangeSource::deviceChanged, this,
+            &VER36UvadariradAza::OnDeviceChange);
     OnInitDialog();
 }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "link/adapter.h"
+#include "model/register_codec.h"
+#include "ui/message_box.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -72,6 +74,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     using Handler = void (VER36UvadariradAza::*)();
@@ -112,6 +115,21 @@ private:
     QMenuBar* LoadMenu(int menuId);
 
     void OnAbout();
+
+    // Connection.
+    MessageBox::Answer ShowBox(MessageBox::Icon icon, unsigned textId, unsigned titleId);
+    void OnConnect();
+    void OnDisconnect();
+    void OnClose();
+    void OnExit();
+    void OnDeviceChange();
+
+    // Write and Read.
+    // The functions as the controls and m_nTarget1 / m_nTarget2 hold them.
+    GatewayConfig ConfigFromControls() const;
+    void OnWrite();
+    void OnRead();
+    void ApplyRegisterBlock(const RegisterBlock& block);
 
     Adapter& adapter_;
     QWidget* content_ = nullptr;

@@ -1,0 +1,102 @@
+// Connect, Disconnect, closing, and the watch for a lost adapter.
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <cstdlib>
+
+#include "link/reports.h"
+#include "link/transactions.h"
+#include "ui/busy_cursor.h"
+#include "ui/ids.h"
+#include "ui/localization.h"
+#include "ui/main_dialog.h"
+
+namespace tmv14 {
+namespace {
+constexpr std::uint32_t ReadTimeoutMs = 1000;
+constexpr int ExitAdapterLost = 1;
+}  // namespace
+
+MessageBox::Answer VER36UvadariradAza::ShowBox(MessageBox::Icon icon, unsigned textId,
+                                               unsigned titleId) {
+    return MessageBox::Show(this, icon, LoadLangString(titleId, m_strLangModule),
+                            LoadLangString(textId, m_strLangModule));
+}
+
+void VER36UvadariradAza::OnConnect() {
+    m_hAdapter = adapter_.OpenAdapter();  // a handle already held is replaced, not closed
+    adapter_.SetAdapterReadTimeout(m_hAdapter, ReadTimeoutMs);
+    m_stStateDongle->setPixmap(m_hIconFail);
+    m_stStateGateway->setPixmap(m_hIconFail);
+    m_gatewayAddr = 0;
+
+    if (!m_hAdapter) {
+        ShowBox(MessageBox::Icon::Error, IDS_NO_ADAPTER, IDS_BOX_TITLE);
+        m_stStateDongle->setPixmap(m_hIconFail);
+    } else if (adapter_.CountAdapters() != 1) {
+        ShowBox(MessageBox::Icon::Error, IDS_TOO_MANY_ADAPTERS, IDS_BOX_TITLE);
+        m_stStateDongle->setPixmap(m_hIconWarn);
+    } else {
+        {
+            BusyCursor busy;
+            EnableI2C(adapter_, m_hAdapter);
+            m_stStateDongle->setPixmap(m_hIconOk);
+            m_gatewayAddr = FindGateway(adapter_, m_hAdapter);
+        }
+        if (m_gatewayAddr != 0) {
+            m_stStateGateway->setPixmap(m_hIconOk);
+            m_btnWrite->setEnabled(true);
+            m_btnRead->setEnabled(true);
+            GetDlgItem(IDC_DISCONNECT)->setEnabled(true);
+            m_btnConnect->setEnabled(false);
+        } else {
+            ShowBox(MessageBox::Icon::Error, IDS_NO_GATEWAY, IDS_BOX_TITLE);
+            m_stStateGateway->setPixmap(m_hIconFail);
+        }
+    }
+    update();
+}
+
+void VER36UvadariradAza::OnDisconnect() {
+    if (m_hAdapter) {
+        adapter_.CloseAdapter(m_hAdapter);
+    }
+    m_hAdapter = nullptr;
+    m_gatewayAddr = 0;
+    m_stStateDongle->setPixmap(m_hIconFail);
+    m_stStateGateway->setPixmap(m_hIconFail);
+    GetDlgItem(IDC_DISCONNECT)->setEnabled(false);
+    m_btnConnect->setEnabled(true);
+    m_btnWrite->setEnabled(false);
+    m_btnRead->setEnabled(false);
+}
+
+void VER36UvadariradAza::closeEvent(QCloseEvent* event) {
+    OnClose();
+    QDialog::closeEvent(event);  // ends the dialog with Cancel
+}
+
+void VER36UvadariradAza::OnClose() { adapter_.CloseAdapter(m_hAdapter); }
+
+void VER36UvadariradAza::OnExit() {
+    adapter_.CloseAdapter(m_hAdapter);
+    OnOK();
+}
+
+void VER36UvadariradAza::OnDeviceChange() {
+    if (!m_hAdapter) {
+        return;
+    }
+    m_hAdapterCheck = adapter_.OpenAdapter();
+    if (m_hAdapterCheck == m_hAdapter) {
+        return;  // still attached
+    }
+    adapter_.CloseAdapter(m_hAdapter);
+    m_hAdapter = nullptr;  // notifications while the box is open end above
+    if (ShowBox(MessageBox::Icon::Warning, IDS_CONNECTION_LOST_TEXT, IDS_CONNECTION_LOST_TITLE) ==
+        MessageBox::Answer::Ok) {
+        std::exit(ExitAdapterLost);
+    }
+}
+
+}  // namespace tmv14

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QComboBox>
+
+#include "model/switch_settings.h"
+#include "ui/main_dialog.h"
+
+namespace tmv14 {
+
+// The four lists of one function and the code of its mode list's first entry.
+struct FunctionControls {
+    QComboBox* device;
+    QComboBox* group;
+    QComboBox* mode;
+    QComboBox* scene;
+    int listOffset;
+
+    // True when the mode list shows GO to scene or JUMP through scenes.
+    bool ShowsSceneMode() const {
+        const int index = mode->currentIndex();
+        const int code = index + listOffset;
+        return index >= 0 && (code == static_cast<int>(ModeCode::GoToScene) ||
+                              code == static_cast<int>(ModeCode::JumpThroughScenes));
+    }
+
+    // The lists' selections (-1 for none), disabled lists included.
+    SwitchSettings Selections(int addressKind) const {
+        return {mode->currentIndex(), scene->currentIndex(), addressKind, device->currentIndex(),
+                group->currentIndex()};
+    }
+};
+
+inline FunctionControls Function1(const VER36UvadariradAza& dialog) {
+    return {dialog.m_cbDevice1, dialog.m_cbGroup1, dialog.m_cbMode1, dialog.m_cbScene1, 0};
+}
+
+inline FunctionControls Function2(const VER36UvadariradAza& dialog) {
+    return {dialog.m_cbDevice2, dialog.m_cbGroup2, dialog.m_cbMode2, dialog.m_cbScene2,
+            Function2ModeOffset};
+}
+
+}  // namespace tmv14

@@ -1,0 +1,130 @@
+// Write and Read: the register block between the controls and the gateway.
+#include <QLabel>
+
+#include "link/transactions.h"
+#include "model/register_codec.h"
+#include "ui/busy_cursor.h"
+#include "ui/function_controls.h"
+#include "ui/ids.h"
+#include "ui/main_dialog.h"
+
+namespace tmv14 {
+namespace {
+
+// Sets a function's target controls as a read target byte says; returns the kind for the
+// radio group's member.
+int ApplyTarget(const FunctionControls& function, const SwitchSettings& read) {
+    switch (static_cast<AddressKind>(read.addressKind)) {
+        case AddressKind::All:
+            function.device->setEnabled(false);
+            function.group->setEnabled(false);
+            break;
+        case AddressKind::Group:
+            function.group->setCurrentIndex(read.groupIndex);
+            function.device->setEnabled(false);
+            function.group->setEnabled(true);
+            break;
+        case AddressKind::Single:
+            function.device->setCurrentIndex(read.deviceIndex);
+            function.device->setEnabled(true);
+            function.group->setEnabled(false);
+            break;
+    }
+    return read.addressKind;
+}
+
+}  // namespace
+
+GatewayConfig VER36UvadariradAza::ConfigFromControls() const {
+    return {Function1(*this).Selections(m_nTarget1), Function2(*this).Selections(m_nTarget2)};
+}
+
+void VER36UvadariradAza::OnWrite() {
+    UpdateData(true);
+    const RegisterBlock block = EncodeRegisterBlock(ConfigFromControls());
+    WriteOutcome outcome;
+    {
+        BusyCursor busy;
+        outcome = WriteRegisterBlock(adapter_, m_hAdapter, m_gatewayAddr, block);
+    }
+    switch (outcome) {
+        case WriteOutcome::Verified:
+            ShowBox(MessageBox::Icon::Information, IDS_WRITE_VERIFIED, IDS_BOX_TITLE);
+            break;
+        case WriteOutcome::WriteFailed:
+        case WriteOutcome::Mismatch:
+            ShowBox(MessageBox::Icon::Error, IDS_WRITE_FAILED, IDS_BOX_TITLE);
+            break;
+        case WriteOutcome::ReadBackFailed:
+            ShowBox(MessageBox::Icon::Error, IDS_READ_BACK_FAILED, IDS_BOX_TITLE);
+            break;
+    }
+}
+
+void VER36UvadariradAza::OnRead() {
+    std::optional<RegisterBlock> block;
+    {
+        BusyCursor busy;
+        block = ReadRegisterBlock(adapter_, m_hAdapter, m_gatewayAddr);
+    }
+    UpdateData(true);
+    if (block) {
+        ApplyRegisterBlock(*block);
+    }
+    UpdateData(false);
+}
+
+void VER36UvadariradAza::ApplyRegisterBlock(const RegisterBlock& block) {
+    // The codec tells what each list selects; the steps below switch the controls.
+    GatewayConfig read = ConfigFromControls();
+    DecodeRegisterBlock(block, read);
+    const int code1 = block.mode1 & ModeByte::CodeMask;
+    const int code2 = block.mode2 & ModeByte::CodeMask;
+
+    m_cbMode1->setCurrentIndex(read.function1.modeIndex);
+    m_cbScene1->setEnabled(false);
+    switch (static_cast<ModeCode>(code1)) {
+        case ModeCode::Dimming2Button:
+        case ModeCode::OnOff2Button:
+            DisableFunction2();
+            break;
+        case ModeCode::Dimming1Button:
+        case ModeCode::OnOff1Button:
+        case ModeCode::Deadman1Button:
+            EnableFunction2();
+            m_cbScene2->setEnabled(false);
+            break;
+        case ModeCode::GoToScene:
+        case ModeCode::JumpThroughScenes:
+            EnableFunction2();
+            FillSceneListForMode(m_cbScene1, code1, m_nLanguage);
+            m_cbScene1->setCurrentIndex(read.function1.sceneIndex);
+            m_cbScene1->setEnabled(true);
+            break;
+        default:
+            break;  // code 7
+    }
+    m_nTarget1 = ApplyTarget(Function1(*this), read.function1);
+
+    m_cbMode2->setCurrentIndex(read.function2.modeIndex);
+    m_cbScene2->setEnabled(false);
+    switch (static_cast<ModeCode>(code2)) {
+        case ModeCode::Dimming1Button:
+        case ModeCode::OnOff1Button:
+        case ModeCode::Deadman1Button:
+            m_cbScene2->setEnabled(false);
+            m_cbMode2->setEnabled(true);
+            break;
+        case ModeCode::GoToScene:
+        case ModeCode::JumpThroughScenes:
+            m_cbScene2->setEnabled(true);
+            FillSceneListForMode(m_cbScene2, code2, m_nLanguage);
+            m_cbScene2->setCurrentIndex(read.function2.sceneIndex);
+            break;
+        default:
+            break;  // codes 0, 1 and 7
+    }
+    m_nTarget2 = ApplyTarget(Function2(*this), read.function2);
+}
+
+}  // namespace tmv14
