@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 #include "ui/about_dialog.h"
@@ -79,13 +80,18 @@ constexpr std::array<ControlTemplate, 38> MainTemplate{{
      TabStop | Disabled},
 }};
 
-// A bold face of the dialog's family whose cell is at most `cellHeight` pixels high.
-QFont LabelFont(const QFont& dialogFont, int cellHeight) {
+// A bold face of the dialog's family whose cell is at most `cellHeight` pixels high and whose
+// text fits each label: faces wider than the one the layout was drawn for must not clip.
+QFont LabelFont(const QFont& dialogFont, int cellHeight, std::initializer_list<QLabel*> labels) {
     QFont font(dialogFont.family());
     font.setBold(true);
     for (int size = cellHeight; size > 1; --size) {
         font.setPixelSize(size);
-        if (QFontMetrics(font).height() <= cellHeight) {
+        const QFontMetrics metrics(font);
+        const bool fits = std::ranges::all_of(labels, [&](QLabel* label) {
+            return metrics.horizontalAdvance(label->text()) <= label->width();
+        });
+        if (metrics.height() <= cellHeight && fits) {
             break;
         }
     }
@@ -276,9 +282,11 @@ void VER36UvadariradAza::OnInitDialog() {
     m_hIconPowerOff = LoadImage(IDI_POWER_OFF);
     m_hIconPowerOn = LoadImage(IDI_POWER_ON);
 
-    m_fontLabels = LabelFont(font(), LabelFontCellHeight);
-    GetDlgItem(IDC_LABEL_DONGLE)->setFont(m_fontLabels);
-    GetDlgItem(IDC_LABEL_GATEWAY)->setFont(m_fontLabels);
+    auto* dongleLabel = DlgItem<QLabel>(IDC_LABEL_DONGLE);
+    auto* gatewayLabel = DlgItem<QLabel>(IDC_LABEL_GATEWAY);
+    m_fontLabels = LabelFont(font(), LabelFontCellHeight, {dongleLabel, gatewayLabel});
+    dongleLabel->setFont(m_fontLabels);
+    gatewayLabel->setFont(m_fontLabels);
 
     m_btnConnect->setFocus();
 }
