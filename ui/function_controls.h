@@ -30,6 +30,27 @@ struct FunctionControls {
     }
 };
 
+// Enables the device list for a single target and the group list for a group target; a kind
+// outside 0..2 changes neither.
+inline void EnableTargetLists(const FunctionControls& function, int addressKind) {
+    switch (static_cast<AddressKind>(addressKind)) {
+        case AddressKind::All:
+            function.device->setEnabled(false);
+            function.group->setEnabled(false);
+            break;
+        case AddressKind::Single:
+            function.device->setEnabled(true);
+            function.group->setEnabled(false);
+            break;
+        case AddressKind::Group:
+            function.device->setEnabled(false);
+            function.group->setEnabled(true);
+            break;
+        default:
+            break;
+    }
+}
+
 inline FunctionControls Function1(const VER36UvadariradAza& dialog) {
     return {dialog.m_cbDevice1, dialog.m_cbGroup1, dialog.m_cbMode1, dialog.m_cbScene1, 0};
 }

@@ -11,25 +11,15 @@
 namespace tmv14 {
 namespace {
 
-// Sets a function's target controls as a read target byte says; returns the kind for the
-// radio group's member.
+// Selects and enables a function's target lists as a read target byte says; returns the kind
+// for the radio group's member.
 int ApplyTarget(const FunctionControls& function, const SwitchSettings& read) {
-    switch (static_cast<AddressKind>(read.addressKind)) {
-        case AddressKind::All:
-            function.device->setEnabled(false);
-            function.group->setEnabled(false);
-            break;
-        case AddressKind::Group:
-            function.group->setCurrentIndex(read.groupIndex);
-            function.device->setEnabled(false);
-            function.group->setEnabled(true);
-            break;
-        case AddressKind::Single:
-            function.device->setCurrentIndex(read.deviceIndex);
-            function.device->setEnabled(true);
-            function.group->setEnabled(false);
-            break;
+    if (read.addressKind == static_cast<int>(AddressKind::Group)) {
+        function.group->setCurrentIndex(read.groupIndex);
+    } else if (read.addressKind == static_cast<int>(AddressKind::Single)) {
+        function.device->setCurrentIndex(read.deviceIndex);
     }
+    EnableTargetLists(function, read.addressKind);
     return read.addressKind;
 }
 

@@ -21,6 +21,8 @@ class QRadioButton;
 namespace tmv14 {
 
 class DeviceChangeSource;
+class IniFile;
+struct FunctionControls;
 
 // The main dialog: both switch functions, the connection to the gateway, files and languages.
 // All working state lives here and in the controls; every handler runs on the UI thread.
@@ -130,6 +132,13 @@ private:
     void OnWrite();
     void OnRead();
     void ApplyRegisterBlock(const RegisterBlock& block);
+
+    // Configuration files.
+    void OnSaveConfig();
+    void OnOpenConfig();
+    // Loads one function's keys into its controls and `target`; returns the mode read.
+    int LoadFunction(const IniFile& file, std::string_view section,
+                     const FunctionControls& function, int& target);
 
     Adapter& adapter_;
     QWidget* content_ = nullptr;

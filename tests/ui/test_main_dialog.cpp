@@ -7,47 +7,6 @@
 
 using namespace tmv14;
 
-namespace {
-
-// The controls the rules switch, named without their IDC_ prefix.
-const std::pair<int, const char*> RuleControls[] = {
-    {IDC_MODE1, "MODE1"},           {IDC_SCENE1, "SCENE1"},
-    {IDC_DEVICE1, "DEVICE1"},       {IDC_GROUP1, "GROUP1"},
-    {IDC_TARGET_ALL2, "ALL2"},      {IDC_TARGET_SINGLE2, "SINGLE2"},
-    {IDC_TARGET_GROUP2, "GROUP2R"}, {IDC_MODE2, "MODE2"},
-    {IDC_SCENE2, "SCENE2"},         {IDC_DEVICE2, "DEVICE2"},
-    {IDC_GROUP2, "GROUP2"},
-};
-
-QString Enabled(const DialogFixture& f) {
-    QStringList names;
-    for (const auto& [id, name] : RuleControls) {
-        if (f.Item(id)->isEnabled()) names << QString::fromLatin1(name);
-    }
-    return names.join(QLatin1Char(' '));
-}
-
-// Runs a script of user actions: "mode1=4" chooses entry 4 of IDC_MODE1, "scene1=3" entry 3 of
-// IDC_SCENE1, and a radio name ("GROUP1R", "SINGLE2R", ...) clicks that radio.
-void Play(const DialogFixture& f, const QString& script) {
-    static const QMap<QString, int> Lists{{"mode1", IDC_MODE1}, {"mode2", IDC_MODE2},
-                                          {"scene1", IDC_SCENE1}, {"scene2", IDC_SCENE2}};
-    static const QMap<QString, int> Radios{
-        {"ALL1R", IDC_TARGET_ALL1},   {"SINGLE1R", IDC_TARGET_SINGLE1},
-        {"GROUP1R", IDC_TARGET_GROUP1}, {"ALL2R", IDC_TARGET_ALL2},
-        {"SINGLE2R", IDC_TARGET_SINGLE2}, {"GROUP2R", IDC_TARGET_GROUP2}};
-    for (const QString& action : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QStringList parts = action.split(QLatin1Char('='));
-        if (parts.size() == 2) {
-            f.Choose(Lists.value(parts[0]), parts[1].toInt());
-        } else {
-            f.Click(Radios.value(action));
-        }
-    }
-}
-
-}  // namespace
-
 class TestMainDialog : public QObject {
     Q_OBJECT
 

@@ -1,0 +1,338 @@
+#include <QProcess>
+#include <QTemporaryDir>
+#include <unistd.h>
+
+#include "dialog_fixture.h"
+#include "ui/file_dialog.h"
+
+using namespace tmv14;
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+// Every selection, enabled state, list content, radio and icon the file commands touch.
+QStringList Snapshot(const DialogFixture& f) {
+    QStringList state;
+    for (int id : {IDC_MODE1, IDC_SCENE1, IDC_DEVICE1, IDC_GROUP1, IDC_MODE2, IDC_SCENE2,
+                   IDC_DEVICE2, IDC_GROUP2}) {
+        auto* list = f.Item<QComboBox>(id);
+        state << QStringLiteral("%1:%2:%3:%4")
+                     .arg(list->objectName())
+                     .arg(list->currentIndex())
+                     .arg(list->isEnabled())
+                     .arg(f.Entries(id).join(','));
+    }
+    for (int id : {IDC_TARGET_ALL1, IDC_TARGET_SINGLE1, IDC_TARGET_GROUP1, IDC_TARGET_ALL2,
+                   IDC_TARGET_SINGLE2, IDC_TARGET_GROUP2}) {
+        auto* radio = f.Item<QRadioButton>(id);
+        state << QStringLiteral("%1:%2:%3").arg(radio->objectName()).arg(radio->isChecked()).arg(
+                     radio->isEnabled());
+    }
+    state << (f.Shows(IDC_STATE_FUNCTION2, f.dialog->m_hIconPowerOn) ? "on" : "off");
+    return state;
+}
+
+struct Boxes {
+    Boxes() {
+        MessageBox::SetHandler([this](const MessageBox::Box& box) {
+            shown.push_back(box);
+            return MessageBox::Answer::Ok;
+        });
+    }
+    ~Boxes() { MessageBox::SetHandler({}); }
+    std::vector<MessageBox::Box> shown;
+};
+
+void Save(const DialogFixture& f, const QString& path) {
+    FileDialog::SetNextFileName(path);
+    f.Command("ID_FILE_SAVECONFIG");
+}
+
+void Open(const DialogFixture& f, const QString& path) {
+    FileDialog::SetNextFileName(path);
+    f.Command("ID_FILE_OPENCONFIG");
+}
+
+const QByteArray ExampleFile =
+    "[switch_0]\naddress_type=1\naddress=12\ngroup=0\ndapc_cmd=0\nmode=4\nscene=3\n"
+    "[switch_1]\naddress_type=2\naddress=0\ngroup=5\ndapc_cmd=0\nmode=3\nscene=7\n";
+
+}  // namespace
+
+class TestConfigCommands : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void dialogsAsked();
+    void exampleFileAndRoundTrip();
+    void fileSavedAtStart();
+    void cancel();
+    void loading_data();
+    void loading();
+    void germanPrefixes();
+    void badFiles_data();
+    void badFiles();
+    void saveFailureChangesNothing();
+    void saveIntoReadOnlyFolder();
+};
+
+void TestConfigCommands::dialogsAsked() {
+    QTemporaryDir dir;
+    DialogFixture f;
+    Save(f, dir.filePath("a.cfg"));
+    FileDialog::Request request = FileDialog::LastRequest();
+    QCOMPARE(request.kind, FileDialog::Kind::Save);
+    QCOMPARE(request.defaultSuffix, QString("cfg"));
+    QCOMPARE(request.initialText, QString("*.cfg"));
+    QCOMPARE(request.filters, (QStringList{"Config Files (*.cfg)", "All Files (*.*)"}));
+    f.Command("ID_LANGUAGE_GERMAN");  // the German menu's ids lead to the same handlers
+    Open(f, dir.filePath("a.cfg"));
+    request = FileDialog::LastRequest();
+    QCOMPARE(request.kind, FileDialog::Kind::Open);
+    QCOMPARE(request.filters, (QStringList{"Config Files (*.cfg)", "All Files (*.*)"}));
+}
+
+void TestConfigCommands::exampleFileAndRoundTrip() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("example.cfg");
+    QStringList saved;
+    {
+        DialogFixture f;
+        f.Choose(IDC_MODE1, 4);
+        f.Choose(IDC_SCENE1, 3);
+        f.Click(IDC_TARGET_SINGLE1);
+        f.Choose(IDC_DEVICE1, 12);
+        f.Choose(IDC_MODE2, 3);
+        f.Choose(IDC_SCENE2, 7);
+        f.Click(IDC_TARGET_GROUP2);
+        f.Choose(IDC_GROUP2, 5);
+        Save(f, path);
+        QCOMPARE(ReadAll(path), ExampleFile);
+        saved = Snapshot(f);
+    }
+    DialogFixture g;
+    Open(g, path);
+    QCOMPARE(Snapshot(g), saved);
+    QCOMPARE(g.dialog->m_nTarget1, 1);
+    QCOMPARE(g.dialog->m_nTarget2, 2);
+}
+
+void TestConfigCommands::fileSavedAtStart() {
+    QTemporaryDir dir;
+    DialogFixture f;
+    Save(f, dir.filePath("start.cfg"));
+    QCOMPARE(ReadAll(dir.filePath("start.cfg")),
+             QByteArray("[switch_0]\naddress_type=0\naddress=0\ngroup=0\ndapc_cmd=0\nmode=0\n"
+                        "scene=-1\n[switch_1]\naddress_type=0\naddress=0\ngroup=0\ndapc_cmd=0\n"
+                        "mode=0\nscene=-1\n"));
+
+    // Saving over a file changes only the twelve values; a radio clicked just before counts.
+    WriteAll(dir.filePath("start.cfg"), "; mine\r\n[switch_0]\r\ndapc_cmd = 9\r\nextra=1\r\n");
+    f.Click(IDC_TARGET_GROUP1);
+    Save(f, dir.filePath("start.cfg"));
+    QCOMPARE(ReadAll(dir.filePath("start.cfg")),
+             QByteArray("; mine\r\n[switch_0]\r\ndapc_cmd = 0\r\nextra=1\r\naddress_type=2\r\n"
+                        "address=0\r\ngroup=0\r\nmode=0\r\nscene=-1\r\n[switch_1]\r\n"
+                        "address_type=0\r\naddress=0\r\ngroup=0\r\ndapc_cmd=0\r\nmode=0\r\n"
+                        "scene=-1\r\n"));
+}
+
+void TestConfigCommands::cancel() {
+    QTemporaryDir dir;
+    DialogFixture f;
+    FileDialog::SetNextFileName(std::nullopt);
+    f.Command("ID_FILE_SAVECONFIG");
+    QVERIFY(QDir(dir.path()).isEmpty());
+
+    // Cancelled loading still sets the radios from the members.
+    f.dialog->m_nTarget1 = 2;
+    f.dialog->m_nTarget2 = 7;
+    FileDialog::SetNextFileName(std::nullopt);
+    f.Command("ID_FILE_OPENCONFIG");
+    QVERIFY(f.Item<QRadioButton>(IDC_TARGET_GROUP1)->isChecked());
+    QVERIFY(!f.Item<QRadioButton>(IDC_TARGET_ALL2)->isChecked());
+    QCOMPARE(Enabled(f), QString("MODE1"));  // and nothing else changed
+}
+
+void TestConfigCommands::loading_data() {
+    QTest::addColumn<QString>("before");  // user actions first: "mode1=N" etc.
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("expected");  // each the start of an entry of the snapshot
+    QTest::newRow("mode 0 does not disable function 2")
+        << "mode1=2 SINGLE2R"
+        << QByteArray("[switch_0]\nmode=0\n[switch_1]\naddress_type=1\n")
+        << QStringList{"IDC_MODE2:0:1:", "IDC_TARGET_ALL2:0:1", "on", "IDC_DEVICE2:0:1:"};
+    QTest::newRow("mode 2 powers function 2, scene1 untouched")
+        << "mode1=4 scene1=6 mode1=0" << QByteArray("[switch_0]\nmode=2\nscene=9\n")
+        << QStringList{"IDC_SCENE1:6:0:", "IDC_TARGET_SINGLE2:0:1", "on"};
+    QTest::newRow("mode 4 with scene -1")
+        << "" << QByteArray("[switch_0]\nmode=4\nscene=-1\n")
+        << QStringList{"IDC_SCENE1:-1:1:Go to 0,", "IDC_SCENE1:-1:1:Go to 0,Go to 1,"};
+    QTest::newRow("mode 5 with scene 14")
+        << "" << QByteArray("[switch_0]\nmode=5\nscene=14\n")
+        << QStringList{"IDC_SCENE1:14:1:From 0 to 1,"};
+    QTest::newRow("mode 5 with scene 15") << "" << QByteArray("[switch_0]\nmode=5\nscene=15\n")
+                                          << QStringList{"IDC_SCENE1:-1:1:From 0 to 1,"};
+    QTest::newRow("address_type 7") << "SINGLE1R"
+                                    << QByteArray("[switch_0]\naddress_type=7\naddress=4\n")
+                                    << QStringList{"IDC_DEVICE1:4:1:", "IDC_TARGET_ALL1:0:1",
+                                                   "IDC_TARGET_SINGLE1:0:1",
+                                                   "IDC_TARGET_GROUP1:0:1"};
+    QTest::newRow("function 2 scene mode")
+        << "mode1=3" << QByteArray("[switch_1]\nmode=2\nscene=11\naddress_type=2\ngroup=15\n")
+        << QStringList{"IDC_SCENE2:11:1:Go to 0,", "IDC_GROUP2:15:1:", "IDC_TARGET_GROUP2:1:1"};
+    QTest::newRow("mode index outside the list")
+        << "" << QByteArray("[switch_0]\nmode=9\n[switch_1]\nmode=-1\n")
+        << QStringList{"IDC_MODE1:-1:1:", "IDC_MODE2:-1:1:", "on"};
+}
+
+void TestConfigCommands::loading() {
+    QFETCH(QString, before);
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    WriteAll(dir.filePath("in.cfg"), file);
+    DialogFixture f;
+    Play(f, before);
+    Open(f, dir.filePath("in.cfg"));
+    const QStringList state = Snapshot(f);
+    for (const QString& entry : expected) {
+        const bool found =
+            std::ranges::any_of(state, [&](const QString& s) { return s.startsWith(entry); });
+        QVERIFY2(found, qPrintable(entry + " not in " + state.join(" | ")));
+    }
+}
+
+void TestConfigCommands::germanPrefixes() {
+    QTemporaryDir dir;
+    WriteAll(dir.filePath("in.cfg"), "[switch_0]\nmode=4\nscene=2\n[switch_1]\nmode=3\nscene=0\n"
+                                     "dapc_cmd=9\n");
+    DialogFixture f;
+    f.Command("ID_LANGUAGE_GERMAN");
+    Open(f, dir.filePath("in.cfg"));
+    QCOMPARE(f.Item<QComboBox>(IDC_SCENE1)->currentText(), QString("Gehe zu 2"));
+    QCOMPARE(f.Item<QComboBox>(IDC_SCENE2)->currentText(), QString("Von 0 bis 1"));
+    // dapc_cmd is never read; the next save writes 0 again.
+    Save(f, dir.filePath("in.cfg"));
+    QVERIFY(ReadAll(dir.filePath("in.cfg")).contains("[switch_1]\nmode=3\nscene=0\ndapc_cmd=0\n"));
+}
+
+void TestConfigCommands::badFiles_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("mode1");
+    QTest::addColumn<int>("device1");
+    QTest::newRow("crlf, spacing, case") << QByteArray("[SWITCH_0]\r\n  Mode = 3 \r\nADDRESS=7\r\n")
+                                         << 3 << 7;
+    QTest::newRow("duplicate keys") << QByteArray("[switch_0]\nmode=2\nmode=6\naddress=1\n") << 2
+                                    << 1;
+    QTest::newRow("600 characters") << QByteArray("[switch_0]\nmode=" + QByteArray(600, '6') +
+                                                  "\naddress=2\n")
+                                    << -1 << 2;
+    QByteArray binary(4096, '\0');
+    for (int i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 7919) % 256);
+    QTest::newRow("binary") << binary << 0 << 0;
+    QTest::newRow("NUL bytes") << QByteArray("[switch_0]\n\0\0mode=5\0\nmode=1\naddress=\0" "9\n", 36)
+                               << 1 << 0;
+    QByteArray big;
+    big.reserve(50 << 20);
+    while (big.size() < (50 << 20)) big += "[noise]\nkey=value value value value value\n";
+    big += "[switch_0]\nmode=6\naddress=63\n";
+    QTest::newRow("50 MB") << big << 6 << 63;
+}
+
+void TestConfigCommands::badFiles() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, mode1);
+    QFETCH(int, device1);
+    QTemporaryDir dir;
+    WriteAll(dir.filePath("bad.cfg"), file);
+    DialogFixture f;
+    Open(f, dir.filePath("bad.cfg"));
+    QCOMPARE(f.Item<QComboBox>(IDC_MODE1)->currentIndex(), mode1);
+    QCOMPARE(f.Item<QComboBox>(IDC_DEVICE1)->currentIndex(), device1);
+}
+
+void TestConfigCommands::saveFailureChangesNothing() {
+    Boxes boxes;
+    QTemporaryDir dir;
+    DialogFixture f;
+    Save(f, dir.filePath("missing/folder/x.cfg"));
+    QCOMPARE(boxes.shown.size(), 1u);
+    QCOMPARE(boxes.shown[0].text, QString("The configuration could not be saved."));
+    QCOMPARE(boxes.shown[0].title, QString("TVM14 Vorozuzeviza"));
+    QCOMPARE(boxes.shown[0].icon, MessageBox::Icon::Error);
+    QVERIFY(QDir(dir.path()).isEmpty());
+
+    f.Command("ID_LANGUAGE_GERMAN");
+    QVERIFY(QDir(dir.path()).mkdir("taken.cfg"));  // a folder where the file should go
+    Save(f, dir.filePath("taken.cfg"));
+    QCOMPARE(boxes.shown.back().text, QString("Die Konfiguration konnte nicht gespeichert werden."));
+}
+
+void TestConfigCommands::saveIntoReadOnlyFolder() {
+    // Permissions do not bind root, so as root the save runs in a child that drops them.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("locked");
+    QVERIFY(QDir(dir.path()).mkdir("locked"));
+    const QString path = folder + "/old.cfg";
+    WriteAll(path, ExampleFile);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::ReadOther);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                      QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                      QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFileDevice::ExeOther);
+    QProcess child;
+    if (geteuid() == 0) {
+        child.setChildProcessModifier([] {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        });
+    }
+    child.start(QCoreApplication::applicationFilePath(), {"--save-child", path});
+    QVERIFY(child.waitForFinished(30000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY2(output.contains("box: The configuration could not be saved."), qPrintable(output));
+    QCOMPARE(ReadAll(path), ExampleFile);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"old.cfg"});
+    QFile::setPermissions(folder, QFile::permissions(folder) | QFileDevice::WriteOwner);
+}
+
+// The child of saveIntoReadOnlyFolder: changes a selection and saves over `path`.
+static int RunSaveChild(const QString& path) {
+    DialogFixture f;
+    MessageBox::SetHandler([](const MessageBox::Box& box) {
+        std::printf("box: %s\n", qPrintable(box.text));
+        std::fflush(stdout);
+        return MessageBox::Answer::Ok;
+    });
+    f.Choose(IDC_MODE1, 6);
+    Save(f, path);
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    if (argc > 2 && qstrcmp(argv[1], "--save-child") == 0) {
+        return RunSaveChild(QString::fromLocal8Bit(argv[2]));
+    }
+    TestConfigCommands test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_config_commands.moc"

@@ -1,0 +1,83 @@
+// Save Config and Open Config: the dialog's selections in a .cfg file.
+#include <QFile>
+#include <QLabel>
+
+#include "model/config_file.h"
+#include "ui/file_dialog.h"
+#include "ui/function_controls.h"
+#include "ui/ids.h"
+#include "ui/main_dialog.h"
+
+namespace tmv14 {
+namespace {
+
+FileDialog::Request ConfigFileRequest(FileDialog::Kind kind) {
+    return {kind, QStringLiteral("cfg"), QStringLiteral("*.cfg"),
+            {QStringLiteral("Config Files (*.cfg)"), QStringLiteral("All Files (*.*)")}};
+}
+
+std::filesystem::path LocalPath(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+}  // namespace
+
+void VER36UvadariradAza::OnSaveConfig() {
+    const auto path = FileDialog::Ask(this, ConfigFileRequest(FileDialog::Kind::Save));
+    if (!path) {
+        return;
+    }
+    UpdateData(true);
+    const GatewayConfig config = ConfigFromControls();
+    // The whole new text is built first and replaces the file in one step; a file that cannot
+    // be read is not overwritten, so nothing of it is lost.
+    const auto existing = ReadConfigText(LocalPath(*path));
+    std::string error;
+    bool saved = false;
+    if (existing) {
+        IniFile file(*existing);
+        WriteSwitchSettings(file, ConfigKey::Function1, config.function1);
+        WriteSwitchSettings(file, ConfigKey::Function2, config.function2);
+        saved = ReplaceConfigFile(LocalPath(*path), file.Text(), error);
+    }
+    if (!saved) {
+        ShowBox(MessageBox::Icon::Error, IDS_SAVE_FAILED, IDS_BOX_TITLE);
+    }
+}
+
+int VER36UvadariradAza::LoadFunction(const IniFile& file, std::string_view section,
+                                     const FunctionControls& function, int& target) {
+    target = ReadConfigInt(file, section, ConfigKey::AddressType);
+    EnableTargetLists(function, target);
+    function.device->setCurrentIndex(ReadConfigInt(file, section, ConfigKey::Address));
+    function.group->setCurrentIndex(ReadConfigInt(file, section, ConfigKey::Group));
+    function.mode->setEnabled(true);
+    const int mode = ReadConfigInt(file, section, ConfigKey::Mode);
+    function.mode->setCurrentIndex(mode);
+    // Only a scene mode reads its scene; other modes leave the scene list as it was.
+    const bool inList = mode >= 0 && mode < ModeCodeCount - function.listOffset;
+    if (inList && FillSceneListForMode(function.scene, mode + function.listOffset, m_nLanguage)) {
+        function.scene->setCurrentIndex(ReadConfigInt(file, section, ConfigKey::Scene));
+        function.scene->setEnabled(true);
+    }
+    return mode;
+}
+
+void VER36UvadariradAza::OnOpenConfig() {
+    if (const auto path = FileDialog::Ask(this, ConfigFileRequest(FileDialog::Kind::Open))) {
+        // A file that cannot be read loads like a missing one: every key reads 0.
+        const IniFile file(ReadConfigText(LocalPath(*path)).value_or(std::string()));
+        const int mode1 = LoadFunction(file, ConfigKey::Function1, Function1(*this), m_nTarget1);
+        if (mode1 != static_cast<int>(ModeCode::Dimming2Button) &&
+            mode1 != static_cast<int>(ModeCode::OnOff2Button)) {
+            m_stStateFunction2->setPixmap(m_hIconPowerOn);
+            for (int id : {IDC_TARGET_ALL2, IDC_TARGET_SINGLE2, IDC_TARGET_GROUP2}) {
+                GetDlgItem(id)->setEnabled(true);
+            }
+        }
+        LoadFunction(file, ConfigKey::Function2, Function2(*this), m_nTarget2);
+    }
+    UpdateData(false);
+}
+
+}  // namespace tmv14
