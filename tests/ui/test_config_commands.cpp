@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "dialog_fixture.h"
+#include "message_boxes.h"
 #include "ui/file_dialog.h"
 
 using namespace tmv14;
@@ -41,17 +42,6 @@ QStringList Snapshot(const DialogFixture& f) {
     state << (f.Shows(IDC_STATE_FUNCTION2, f.dialog->m_hIconPowerOn) ? "on" : "off");
     return state;
 }
-
-struct Boxes {
-    Boxes() {
-        MessageBox::SetHandler([this](const MessageBox::Box& box) {
-            shown.push_back(box);
-            return MessageBox::Answer::Ok;
-        });
-    }
-    ~Boxes() { MessageBox::SetHandler({}); }
-    std::vector<MessageBox::Box> shown;
-};
 
 void Save(const DialogFixture& f, const QString& path) {
     FileDialog::SetNextFileName(path);

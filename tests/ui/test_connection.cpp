@@ -2,6 +2,7 @@
 #include <QPushButton>
 
 #include "dialog_fixture.h"
+#include "message_boxes.h"
 #include "link/scripted_adapter.h"
 #include "link/transcript.h"
 
@@ -12,26 +13,6 @@ Q_DECLARE_METATYPE(tmv14::SimSetup)
 Q_DECLARE_METATYPE(tmv14::RegisterBlock)
 
 namespace {
-
-// Every box shown, answered with OK unless a test says otherwise.
-struct Boxes {
-    Boxes() {
-        MessageBox::SetHandler([this](const MessageBox::Box& box) {
-            shown.push_back(box);
-            if (onShow) onShow(box);
-            return answer;
-        });
-    }
-    ~Boxes() { MessageBox::SetHandler({}); }
-    QStringList Texts() const {
-        QStringList texts;
-        for (const auto& box : shown) texts << box.text;
-        return texts;
-    }
-    std::vector<MessageBox::Box> shown;
-    std::function<void(const MessageBox::Box&)> onShow;
-    MessageBox::Answer answer = MessageBox::Answer::Ok;
-};
 
 SimSetup Setup(std::initializer_list<int> devices, int adapters = 1,
                std::uint32_t product = ProductId::Small70) {

@@ -3,6 +3,7 @@
 
 #include "dialog_fixture.h"
 #include "gui_test_main.h"
+#include "message_boxes.h"
 #include "ui/about_dialog.h"
 
 using namespace tmv14;
@@ -224,13 +225,12 @@ void TestMainDialog::enterAndEsc() {
     QFETCH(int, focus);
     QFETCH(int, key);
     QFETCH(int, result);
-    tmv14::MessageBox::SetHandler([](const auto&) { return tmv14::MessageBox::Answer::Ok; });
+    Boxes boxes;
     DialogFixture f({.adapterCount = 0});
     f.Click(IDC_TARGET_GROUP1);
     f.Item(focus)->setFocus();
     QTest::keyClick(f.Item(focus), Qt::Key(key),
                     key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
-    tmv14::MessageBox::SetHandler({});
     if (result < 0) {
         QVERIFY(f.dialog->isVisible());
         QCOMPARE(f.sim.Transcript().front().op, SimCall::Op::Open);  // Connect ran
