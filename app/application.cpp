@@ -77,7 +77,8 @@ bool VUZ36AvadororodUvu::InitInstance() {
 
 int RunProgram(int argc, char** argv) {
     std::string error;
-    const auto commandLine = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
+    const auto commandLine =
+        ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!commandLine) {
         std::fprintf(stderr, "tmv14-configurator: %s\n%s", error.c_str(), Usage().c_str());
         return 2;

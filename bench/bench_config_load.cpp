@@ -19,7 +19,8 @@
 namespace {
 
 double MedianMs(tmv14::VER36UvadariradAza& dialog, const QString& path, int runs) {
-    auto* open = dialog.layout()->menuBar()->findChild<QAction*>(QStringLiteral("ID_FILE_OPENCONFIG"));
+    auto* open =
+        dialog.layout()->menuBar()->findChild<QAction*>(QStringLiteral("ID_FILE_OPENCONFIG"));
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
         tmv14::FileDialog::SetNextFileName(path);
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
     QFile big(dir.filePath("big.cfg"));
     big.open(QIODevice::WriteOnly);
     const QByteArray noise = "[noise]\nkey=value value value value value value value\n";
-    for (qint64 size = 0; size < (50 << 20); size += noise.size()) big.write(noise);
+    for (qint64 size = 0; size < (50 << 20); size += noise.size())
+        big.write(noise);
     big.write(keys);
     big.close();
 
@@ -58,7 +60,8 @@ int main(int argc, char** argv) {
     tmv14::SimDeviceChangeSource deviceChanges(adapter);
     tmv14::VER36UvadariradAza dialog(adapter, deviceChanges);
     std::printf("normal file (%lld bytes): %8.3f ms (median of %d)\n",
-                static_cast<long long>(normal.size()), MedianMs(dialog, normal.fileName(), runs), runs);
+                static_cast<long long>(normal.size()), MedianMs(dialog, normal.fileName(), runs),
+                runs);
     std::printf("50 MB file (%lld bytes): %8.1f ms (median of %d)\n",
                 static_cast<long long>(big.size()), MedianMs(dialog, big.fileName(), runs), runs);
     return 0;

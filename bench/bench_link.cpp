@@ -39,11 +39,12 @@ Measure Run(SimAdapter& sim, const std::function<void()>& work) {
 }
 
 void Report(const char* what, std::uint32_t product, int address, const Measure& m) {
-    const double floorMs = m.transfers * std::chrono::duration<double, std::milli>(Latency).count() +
-                           m.pauseMs;
-    std::printf("%-6s 0x%04X  A=%-3d  transfers %4d  wall %8.2f ms  floor %8.2f ms  overhead %5.2f%%\n",
-                what, product, address, m.transfers, m.wallMs, floorMs,
-                100.0 * (m.wallMs - floorMs) / floorMs);
+    const double floorMs =
+        m.transfers * std::chrono::duration<double, std::milli>(Latency).count() + m.pauseMs;
+    std::printf(
+        "%-6s 0x%04X  A=%-3d  transfers %4d  wall %8.2f ms  floor %8.2f ms  overhead %5.2f%%\n",
+        what, product, address, m.transfers, m.wallMs, floorMs,
+        100.0 * (m.wallMs - floorMs) / floorMs);
 }
 
 }  // namespace
@@ -69,11 +70,12 @@ int main() {
                 return 1;
             }
             const RegisterBlock block{0x54, 0x86, 0x03, 0x14};
-            Report("write", product, address, Run(sim, [&] {
-                       if (WriteRegisterBlock(sim, handle, gateway, block) != WriteOutcome::Verified) {
-                           std::fprintf(stderr, "write not verified\n");
-                       }
-                   }));
+            Report(
+                "write", product, address, Run(sim, [&] {
+                    if (WriteRegisterBlock(sim, handle, gateway, block) != WriteOutcome::Verified) {
+                        std::fprintf(stderr, "write not verified\n");
+                    }
+                }));
             Report("read", product, address, Run(sim, [&] {
                        if (ReadRegisterBlock(sim, handle, gateway) != block) {
                            std::fprintf(stderr, "read gave another block\n");

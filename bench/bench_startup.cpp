@@ -26,7 +26,8 @@ struct Sample {
 // Runs `program`, waits for its "shown" line and its end.
 bool RunOnce(const std::string& program, Sample& sample) {
     int pipeFds[2];
-    if (pipe(pipeFds) != 0) return false;
+    if (pipe(pipeFds) != 0)
+        return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);

@@ -50,7 +50,9 @@ public:
 
 }  // namespace
 
-std::unique_ptr<HidBackend> MakeHidapiBackend() { return std::make_unique<HidapiBackend>(); }
+std::unique_ptr<HidBackend> MakeHidapiBackend() {
+    return std::make_unique<HidapiBackend>();
+}
 
 struct HidAdapter::OpenedDevice : AdapterDevice {
     std::string path;
@@ -67,8 +69,8 @@ HidAdapter::~HidAdapter() = default;
 std::vector<HidDeviceEntry> HidAdapter::AttachedAdapters() {
     auto entries = backend_->Enumerate();
     std::erase_if(entries, [this](const HidDeviceEntry& entry) {
-        const bool known = std::ranges::find(KnownProducts, entry.productId) !=
-                           std::end(KnownProducts);
+        const bool known =
+            std::ranges::find(KnownProducts, entry.productId) != std::end(KnownProducts);
         return !known || (vendorId_ && entry.vendorId != *vendorId_);
     });
     return entries;
@@ -152,6 +154,8 @@ void HidAdapter::SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t milli
     }
 }
 
-void HidAdapter::Pause(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+void HidAdapter::Pause(std::chrono::milliseconds duration) {
+    std::this_thread::sleep_for(duration);
+}
 
 }  // namespace tmv14

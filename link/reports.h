@@ -55,7 +55,9 @@ inline constexpr std::size_t DataOffset = 2;
 inline constexpr std::uint8_t ReadBit = 0x01;
 inline constexpr int FirstDeviceAddress = 1;
 inline constexpr int LastDeviceAddress = 127;
-constexpr std::uint8_t AddressByte(int address) { return static_cast<std::uint8_t>(address << 1); }
+constexpr std::uint8_t AddressByte(int address) {
+    return static_cast<std::uint8_t>(address << 1);
+}
 
 // The probe asks for this many bytes; the register block is read as RegisterBlockSize.
 inline constexpr std::uint8_t ProbeReadCount = 2;

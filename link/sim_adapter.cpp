@@ -28,10 +28,14 @@ std::uint32_t NativeReportSize(std::uint32_t productId) {
 }
 
 // The small product 0x3AC4 has no I2C switch: its I2C function is always on.
-bool StartsInI2cMode(std::uint32_t productId) { return productId == ProductId::Small74; }
+bool StartsInI2cMode(std::uint32_t productId) {
+    return productId == ProductId::Small74;
+}
 
 // Register traffic moves more than the two bytes of a probe; only it is hit by faults.
-bool IsRegisterTransfer(std::uint8_t count) { return count > ProbeReadCount; }
+bool IsRegisterTransfer(std::uint8_t count) {
+    return count > ProbeReadCount;
+}
 
 template <typename T>
 bool ParseNumber(std::string_view text, int base, T min, T max, T& out) {
@@ -170,8 +174,9 @@ void SimAdapter::CloseAdapter(AdapterHandle handle) {
 }
 
 SimAdapter::OpenedAdapter* SimAdapter::Live(AdapterHandle handle) {
-    const auto found = std::find_if(opened_.begin(), opened_.end(),
-                                    [handle](const auto& opened) { return opened.get() == handle; });
+    const auto found = std::find_if(opened_.begin(), opened_.end(), [handle](const auto& opened) {
+        return opened.get() == handle;
+    });
     return found != opened_.end() && (*found)->plug ? found->get() : nullptr;
 }
 
@@ -220,9 +225,9 @@ std::uint32_t SimAdapter::WriteAdapterReport(AdapterHandle handle, std::uint32_t
     if (opened && pipe == AdapterPipe && length > 0 &&
         length == NativeReportSize(opened->plug->productId)) {
         Transfer();
-        const bool registerWrite = buffer[ReportIdOffset] == WriteReport::Id &&
-                                   IsRegisterTransfer(buffer[WriteReport::CountOffset] &
-                                                      WriteReport::CountMask);
+        const bool registerWrite =
+            buffer[ReportIdOffset] == WriteReport::Id &&
+            IsRegisterTransfer(buffer[WriteReport::CountOffset] & WriteReport::CountMask);
         if (registerWrite && setup_.fault == SimFault::UnplugOnWrite) {
             Record({SimCall::Op::Write, handle, length, std::move(sent), 0});
             Unplug();

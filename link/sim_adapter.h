@@ -53,9 +53,9 @@ struct SimCall {
     enum class Op { Open, Close, Read, Write, Count, ProductId, SetTimeout, Pause };
     Op op;
     AdapterHandle handle = nullptr;
-    std::uint32_t length = 0;           // Read, Write: the length asked for
-    std::vector<std::uint8_t> bytes;    // Write: the bytes sent; Read: the bytes delivered
-    std::uint32_t result = 0;           // the operation's result; SetTimeout, Pause: milliseconds
+    std::uint32_t length = 0;         // Read, Write: the length asked for
+    std::vector<std::uint8_t> bytes;  // Write: the bytes sent; Read: the bytes delivered
+    std::uint32_t result = 0;         // the operation's result; SetTimeout, Pause: milliseconds
 };
 
 // A device on the simulated I2C bus: 256 registers and a register pointer. The first data byte

@@ -28,9 +28,9 @@ WriteOutcome WriteRegisterBlock(Adapter& adapter, AdapterHandle handle, std::uin
     const std::uint32_t size = ReportSize(adapter, handle);
     ReportBuffer buffer;
     std::fill_n(buffer.begin(), size, std::uint8_t{0});
-    BuildWriteReport(buffer, addressByte,
-                     {RegisterBlockFirstRegister, block.mode1, block.target1, block.mode2,
-                      block.target2});
+    BuildWriteReport(
+        buffer, addressByte,
+        {RegisterBlockFirstRegister, block.mode1, block.target1, block.mode2, block.target2});
     const std::uint32_t written =
         adapter.WriteAdapterReport(handle, AdapterPipe, buffer.data(), size);
     adapter.ReadAdapterReport(handle, AdapterPipe, buffer.data(), size);
@@ -51,8 +51,7 @@ std::optional<RegisterBlock> ReadRegisterBlock(Adapter& adapter, AdapterHandle h
     ReportBuffer buffer;
     FetchRegisterBlock(adapter, handle, addressByte, size, buffer);
     // A reply that never came leaves the zeroed count behind.
-    if (size <= ReadReply::CountOffset ||
-        buffer[ReadReply::CountOffset] != RegisterBlockSize) {
+    if (size <= ReadReply::CountOffset || buffer[ReadReply::CountOffset] != RegisterBlockSize) {
         return std::nullopt;
     }
     return BlockFromReply(buffer);

@@ -71,8 +71,7 @@ struct IniFile::KeyLine {
     std::size_t insertAt = 0;  // key missing: after the section's last non-blank line
 };
 
-IniFile::KeyLine IniFile::Find(std::string_view section,
-                                              std::string_view key) const {
+IniFile::KeyLine IniFile::Find(std::string_view section, std::string_view key) const {
     KeyLine result;
     bool inSection = false;
     ForEachLine(text_, [&](const Line& line) {
@@ -102,8 +101,10 @@ IniFile::KeyLine IniFile::Find(std::string_view section,
         auto blank = [this](std::size_t at) { return text_[at] == ' ' || text_[at] == '\t'; };
         std::size_t begin = line.begin + equals + 1;
         std::size_t end = line.end;
-        while (begin < end && blank(begin)) ++begin;
-        while (end > begin && blank(end - 1)) --end;
+        while (begin < end && blank(begin))
+            ++begin;
+        while (end > begin && blank(end - 1))
+            --end;
         result.keyFound = true;
         result.valueBegin = begin;
         result.valueEnd = end;

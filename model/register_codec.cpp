@@ -5,8 +5,12 @@ namespace {
 
 // All arithmetic is unsigned and truncated to a byte, so none values (-1) and any other int
 // wrap exactly as 8-bit register arithmetic does.
-std::uint8_t Byte(std::uint32_t value) { return static_cast<std::uint8_t>(value & 0xFFu); }
-std::uint32_t Bits(int value) { return static_cast<std::uint32_t>(value); }
+std::uint8_t Byte(std::uint32_t value) {
+    return static_cast<std::uint8_t>(value & 0xFFu);
+}
+std::uint32_t Bits(int value) {
+    return static_cast<std::uint32_t>(value);
+}
 
 std::uint8_t EncodeTarget(const SwitchSettings& settings) {
     switch (settings.addressKind) {

@@ -25,8 +25,8 @@ constexpr std::array<ControlTemplate, 9> AboutTemplate{{
     {-1, nullptr, EtchedLine, nullptr, 0, 7, 76, 189, 1, 0},
     {IDC_LINK_DEVICE, "IDC_LINK_DEVICE", Hyperlink, Branding::DeviceAddress, 0, 77, 60, 49, 14,
      TabStop},
-    {IDC_LINK_ADAPTER, "IDC_LINK_ADAPTER", Hyperlink, Branding::AdapterAddress, 0, 63, 142, 77,
-     14, TabStop},
+    {IDC_LINK_ADAPTER, "IDC_LINK_ADAPTER", Hyperlink, Branding::AdapterAddress, 0, 63, 142, 77, 14,
+     TabStop},
     {-1, nullptr, EtchedLine, nullptr, 0, 7, 156, 189, 1, 0},
 }};
 

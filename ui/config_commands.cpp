@@ -12,7 +12,9 @@ namespace tmv14 {
 namespace {
 
 FileDialog::Request ConfigFileRequest(FileDialog::Kind kind) {
-    return {kind, QStringLiteral("cfg"), QStringLiteral("*.cfg"),
+    return {kind,
+            QStringLiteral("cfg"),
+            QStringLiteral("*.cfg"),
             {QStringLiteral("Config Files (*.cfg)"), QStringLiteral("All Files (*.*)")}};
 }
 

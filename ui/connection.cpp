@@ -76,7 +76,9 @@ void VER36UvadariradAza::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);  // ends the dialog with Cancel
 }
 
-void VER36UvadariradAza::OnClose() { adapter_.CloseAdapter(m_hAdapter); }
+void VER36UvadariradAza::OnClose() {
+    adapter_.CloseAdapter(m_hAdapter);
+}
 
 void VER36UvadariradAza::OnExit() {
     adapter_.CloseAdapter(m_hAdapter);

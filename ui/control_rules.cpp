@@ -1,9 +1,9 @@
 // The rules that keep the controls of both functions consistent with the user's choices.
 #include <QLabel>
 
+#include "ui/function_controls.h"
 #include "ui/ids.h"
 #include "ui/localization.h"
-#include "ui/function_controls.h"
 #include "ui/main_dialog.h"
 
 namespace tmv14 {
@@ -58,14 +58,18 @@ void VER36UvadariradAza::EnableFunction2() {
     m_cbMode2->setEnabled(true);
 }
 
-void VER36UvadariradAza::OnTargetAll1() { ApplyTargetRule(Function1(*this), AddressKind::All); }
+void VER36UvadariradAza::OnTargetAll1() {
+    ApplyTargetRule(Function1(*this), AddressKind::All);
+}
 void VER36UvadariradAza::OnTargetSingle1() {
     ApplyTargetRule(Function1(*this), AddressKind::Single);
 }
 void VER36UvadariradAza::OnTargetGroup1() {
     ApplyTargetRule(Function1(*this), AddressKind::Group);
 }
-void VER36UvadariradAza::OnTargetAll2() { ApplyTargetRule(Function2(*this), AddressKind::All); }
+void VER36UvadariradAza::OnTargetAll2() {
+    ApplyTargetRule(Function2(*this), AddressKind::All);
+}
 void VER36UvadariradAza::OnTargetSingle2() {
     ApplyTargetRule(Function2(*this), AddressKind::Single);
 }

@@ -29,6 +29,8 @@ SimDeviceChangeSource::SimDeviceChangeSource(SimAdapter& adapter, QObject* paren
     });
 }
 
-SimDeviceChangeSource::~SimDeviceChangeSource() { adapter_.SetDeviceChangeListener({}); }
+SimDeviceChangeSource::~SimDeviceChangeSource() {
+    adapter_.SetDeviceChangeListener({});
+}
 
 }  // namespace tmv14

@@ -20,7 +20,9 @@ void FileDialog::SetNextFileName(std::optional<QString> path) {
     State().nextPath = std::move(path);
 }
 
-const FileDialog::Request& FileDialog::LastRequest() { return State().lastRequest; }
+const FileDialog::Request& FileDialog::LastRequest() {
+    return State().lastRequest;
+}
 
 std::optional<QString> FileDialog::Ask(QWidget* owner, const Request& request) {
     TestState& state = State();

@@ -23,7 +23,8 @@ QString LookUp(const QTranslator& strings, unsigned id) {
 // The program's own English table, compiled in from the same source as "english.dll".
 const QTranslator& BuiltinStrings() {
     static QTranslator strings;
-    [[maybe_unused]] static const bool loaded = strings.load(QStringLiteral(":/strings/english.dll"));
+    [[maybe_unused]] static const bool loaded =
+        strings.load(QStringLiteral(":/strings/english.dll"));
     return strings;
 }
 
@@ -99,6 +100,8 @@ std::uint16_t LanguageIdentifier(const QLocale& locale) {
     return 0;
 }
 
-std::uint16_t GetUserDefaultUILanguage() { return LanguageIdentifier(QLocale()); }
+std::uint16_t GetUserDefaultUILanguage() {
+    return LanguageIdentifier(QLocale());
+}
 
 }  // namespace tmv14

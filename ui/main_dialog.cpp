@@ -115,7 +115,8 @@ const VER36UvadariradAza::MessageMapEntry VER36UvadariradAza::MessageMap[] = {
     {MessageMapEntry::Event::SelChange, IDC_MODE1, 0, &VER36UvadariradAza::OnModeChanged1},
     {MessageMapEntry::Event::SelChange, IDC_MODE2, 0, &VER36UvadariradAza::OnModeChanged2},
     {MessageMapEntry::Event::Clicked, IDC_READ, 0, &VER36UvadariradAza::OnRead},
-    {MessageMapEntry::Event::Command, ID_FILE_EXIT_EN, ID_FILE_EXIT_DE, &VER36UvadariradAza::OnExit},
+    {MessageMapEntry::Event::Command, ID_FILE_EXIT_EN, ID_FILE_EXIT_DE,
+     &VER36UvadariradAza::OnExit},
     {MessageMapEntry::Event::Command, ID_FILE_OPENCONFIG_EN, ID_FILE_OPENCONFIG_DE,
      &VER36UvadariradAza::OnOpenConfig},
     {MessageMapEntry::Event::Command, ID_FILE_SAVECONFIG_EN, ID_FILE_SAVECONFIG_DE,
@@ -170,8 +171,8 @@ VER36UvadariradAza::VER36UvadariradAza(Adapter& adapter, DeviceChangeSource& dev
     m_btnConnect = DlgItem<QPushButton>(IDC_CONNECT);
 
     // Radio buttons are exclusive among all siblings unless grouped.
-    for (auto [group, firstId] : {std::pair{&targets1_, IDC_TARGET_ALL1},
-                                  std::pair{&targets2_, IDC_TARGET_ALL2}}) {
+    for (auto [group, firstId] :
+         {std::pair{&targets1_, IDC_TARGET_ALL1}, std::pair{&targets2_, IDC_TARGET_ALL2}}) {
         *group = new QButtonGroup(this);
         for (int id : RadioGroup(MainTemplate, firstId)) {
             (*group)->addButton(DlgItem<QRadioButton>(id));
@@ -270,8 +271,8 @@ void VER36UvadariradAza::OnInitDialog() {
         m_cbDevice1->addItem(QString::number(device));
         m_cbDevice2->addItem(QString::number(device));
     }
-    for (QComboBox* list : {m_cbGroup1, m_cbDevice1, m_cbMode1, m_cbScene1, m_cbGroup2,
-                            m_cbDevice2, m_cbMode2, m_cbScene2}) {
+    for (QComboBox* list : {m_cbGroup1, m_cbDevice1, m_cbMode1, m_cbScene1, m_cbGroup2, m_cbDevice2,
+                            m_cbMode2, m_cbScene2}) {
         list->setCurrentIndex(0);
     }
     for (QComboBox* list : {m_cbGroup1, m_cbScene1, m_cbGroup2, m_cbScene2}) {

@@ -9,7 +9,9 @@ MessageBox::Handler& MessageBox::CurrentHandler() {
     return handler;
 }
 
-void MessageBox::SetHandler(Handler handler) { CurrentHandler() = std::move(handler); }
+void MessageBox::SetHandler(Handler handler) {
+    CurrentHandler() = std::move(handler);
+}
 
 MessageBox::Answer MessageBox::Show(QWidget* owner, Icon icon, const QString& title,
                                     const QString& text) {

@@ -22,8 +22,8 @@ void TestCommandLine::parse_data() {
     QTest::addColumn<int>("adapters");
     QTest::newRow("hardware") << QStringList{} << true << false << 0;
     QTest::newRow("simulate") << QStringList{"--simulate"} << true << true << 1;
-    QTest::newRow("simulate with setup") << QStringList{"--simulate=adapters=2,devices=none"}
-                                         << true << true << 2;
+    QTest::newRow("simulate with setup")
+        << QStringList{"--simulate=adapters=2,devices=none"} << true << true << 2;
     QTest::newRow("empty setup") << QStringList{"--simulate="} << true << true << 1;
     QTest::newRow("bad setup") << QStringList{"--simulate=adapters=9"} << false << false << 0;
     QTest::newRow("unknown option") << QStringList{"--simulated"} << false << false << 0;
@@ -36,14 +36,16 @@ void TestCommandLine::parse() {
     QFETCH(bool, simulated);
     QFETCH(int, adapters);
     std::vector<std::string> args;
-    for (const QString& argument : arguments) args.push_back(argument.toStdString());
+    for (const QString& argument : arguments)
+        args.push_back(argument.toStdString());
     std::string error;
     const auto commandLine = ParseCommandLine(args, error);
     QCOMPARE(commandLine.has_value(), valid);
     QCOMPARE(error.empty(), valid);
     if (valid) {
         QCOMPARE(commandLine->simulation.has_value(), simulated);
-        if (simulated) QCOMPARE(commandLine->simulation->adapterCount, adapters);
+        if (simulated)
+            QCOMPARE(commandLine->simulation->adapterCount, adapters);
     }
 }
 

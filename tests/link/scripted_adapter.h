@@ -36,8 +36,8 @@ public:
         }
         return std::min({reply.count, static_cast<std::uint32_t>(reply.bytes.size()), length});
     }
-    std::uint32_t WriteAdapterReport(tmv14::AdapterHandle, std::uint32_t, const std::uint8_t* buffer,
-                                     std::uint32_t length) override {
+    std::uint32_t WriteAdapterReport(tmv14::AdapterHandle, std::uint32_t,
+                                     const std::uint8_t* buffer, std::uint32_t length) override {
         writes.emplace_back(buffer, buffer + length);
         return length > shortenWritesBy ? length - shortenWritesBy : 0;
     }

@@ -27,8 +27,10 @@ public:
     FakeConnection(FakeBus& bus, std::string path) : bus_(bus), path_(std::move(path)) {}
     int Read(std::uint8_t* data, std::size_t length, int timeoutMs) override {
         bus_.lastTimeout = timeoutMs;
-        if (bus_.pulled(path_)) return -1;
-        if (bus_.replies.empty()) return 0;
+        if (bus_.pulled(path_))
+            return -1;
+        if (bus_.replies.empty())
+            return 0;
         Bytes reply = bus_.replies.front();
         bus_.replies.erase(bus_.replies.begin());
         const std::size_t count = std::min(length, reply.size());
@@ -36,7 +38,8 @@ public:
         return static_cast<int>(count);
     }
     int Write(const std::uint8_t* data, std::size_t length) override {
-        if (bus_.pulled(path_)) return -1;
+        if (bus_.pulled(path_))
+            return -1;
         bus_.written.emplace_back(data, data + length);
         return static_cast<int>(length);
     }
@@ -51,7 +54,8 @@ public:
     explicit FakeBackend(FakeBus& bus) : bus_(bus) {}
     std::vector<HidDeviceEntry> Enumerate() override { return bus_.attached; }
     std::unique_ptr<HidConnection> Open(const std::string& path) override {
-        if (bus_.pulled(path)) return nullptr;
+        if (bus_.pulled(path))
+            return nullptr;
         ++bus_.openCount[path];
         return std::make_unique<FakeConnection>(bus_, path);
     }

@@ -85,12 +85,12 @@ void TestReports::probeJudgesOnlyReplyByte1_data() {
     QTest::addColumn<uint>("count");
     QTest::addColumn<bool>("answers");
     QTest::newRow("status 2") << Padded({0x03, 0x02}, 8) << 8u << true;
-    QTest::newRow("status 2, other bytes ignored") << Padded({0x7E, 0x02, 0xFF, 0xFF}, 8) << 8u
-                                                   << true;
-    QTest::newRow("status 1, later bytes set") << Padded({0x03, 0x01, 0xAA, 0xBB}, 8) << 8u
-                                               << false;
-    QTest::newRow("status 0, later bytes set") << Padded({0x03, 0x00, 0x02, 0x02}, 8) << 8u
-                                               << false;
+    QTest::newRow("status 2, other bytes ignored")
+        << Padded({0x7E, 0x02, 0xFF, 0xFF}, 8) << 8u << true;
+    QTest::newRow("status 1, later bytes set")
+        << Padded({0x03, 0x01, 0xAA, 0xBB}, 8) << 8u << false;
+    QTest::newRow("status 0, later bytes set")
+        << Padded({0x03, 0x00, 0x02, 0x02}, 8) << 8u << false;
     QTest::newRow("status 2 but nothing read") << Padded({0x03, 0x02}, 8) << 0u << false;
 }
 

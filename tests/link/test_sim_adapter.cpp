@@ -28,14 +28,14 @@ void TestSimAdapter::parseSetup_data() {
         << "product=0x3a73,adapters=2,devices=10+50+7F,fault=lost-reply,latency=5" << true
         << 0x3A73u << 2 << QList<int>{0x10, 0x50, 0x7F} << int(SimFault::LostReply);
     QTest::newRow("no devices") << "devices=none" << true << 0x3A70u << 1 << QList<int>{} << 0;
-    QTest::newRow("unknown product id") << "product=3A72" << true << 0x3A72u << 1
-                                        << QList<int>{0x10} << 0;
+    QTest::newRow("unknown product id")
+        << "product=3A72" << true << 0x3A72u << 1 << QList<int>{0x10} << 0;
     QTest::newRow("no adapter") << "adapters=0,fault=unplug-on-write" << true << 0x3A70u << 0
                                 << QList<int>{0x10} << int(SimFault::UnplugOnWrite);
-    for (const char* bad : {"product", "product=", "product=xyz", "product=10000", "adapters=5",
-                            "adapters=-1", "devices=0", "devices=80", "devices=10+", "devices=+10",
-                            "fault=melt", "latency=1001", "colour=red", ",", "adapters=1,,",
-                            "adapters=1 "}) {
+    for (const char* bad :
+         {"product", "product=", "product=xyz", "product=10000", "adapters=5", "adapters=-1",
+          "devices=0", "devices=80", "devices=10+", "devices=+10", "fault=melt", "latency=1001",
+          "colour=red", ",", "adapters=1,,", "adapters=1 "}) {
         QTest::newRow(bad) << bad << false << 0u << 0 << QList<int>{} << 0;
     }
 }

@@ -73,8 +73,8 @@ void TestTransactions::writeTranscript() {
     const QString reply = QStringLiteral("R:%1").arg(size);
     QCOMPARE(Transfers(link.sim.Transcript()),
              (QStringList{WriteLine({0x02, 0xC6, 0x20, 0x08, 0x54, 0x86, 0x03, 0x14}, size), reply,
-                          QStringLiteral("P:100"), WriteLine({0x02, 0xC2, 0x20, 0x08}, size),
-                          reply, WriteLine({0x03, 0x04, 0x21}, size), reply}));
+                          QStringLiteral("P:100"), WriteLine({0x02, 0xC2, 0x20, 0x08}, size), reply,
+                          WriteLine({0x03, 0x04, 0x21}, size), reply}));
     QCOMPARE(link.Held(), Example);
     // The read-back reply the gateway gave.
     QCOMPARE(link.sim.Transcript().back().bytes,
@@ -87,7 +87,8 @@ void TestTransactions::readTranscript() {
     link.sim.Device(0x10)->registers[9] = 0xFF;
     link.sim.Device(0x10)->registers[10] = 0x06;
     link.sim.Device(0x10)->registers[11] = 0x9E;
-    QCOMPARE(ReadRegisterBlock(link.sim, link.handle, 0x20), (RegisterBlock{0x75, 0xFF, 0x06, 0x9E}));
+    QCOMPARE(ReadRegisterBlock(link.sim, link.handle, 0x20),
+             (RegisterBlock{0x75, 0xFF, 0x06, 0x9E}));
     QCOMPARE(Transfers(link.sim.Transcript()),
              (QStringList{WriteLine({0x02, 0xC2, 0x20, 0x08}, 8), QStringLiteral("R:8"),
                           WriteLine({0x03, 0x04, 0x21}, 8), QStringLiteral("R:8")}));
@@ -105,11 +106,10 @@ void TestTransactions::writeOutcomesFromFaults_data() {
                                << 0;
     QTest::newRow("lost reply") << 0x3A70u << SimFault::LostReply << WriteOutcome::ReadBackFailed
                                 << 4;
-    QTest::newRow("corrupted read-back") << 0x3A73u << SimFault::CorruptReadBack
-                                         << WriteOutcome::Mismatch << 4;
+    QTest::newRow("corrupted read-back")
+        << 0x3A73u << SimFault::CorruptReadBack << WriteOutcome::Mismatch << 4;
     // Report size 0: an empty write must not count as a full one.
-    QTest::newRow("unknown product") << 0x3A72u << SimFault::None << WriteOutcome::WriteFailed
-                                     << 0;
+    QTest::newRow("unknown product") << 0x3A72u << SimFault::None << WriteOutcome::WriteFailed << 0;
 }
 
 void TestTransactions::writeOutcomesFromFaults() {
@@ -207,7 +207,8 @@ void TestTransactions::randomRepliesNeverCrash() {
     };
     auto randomReply = [&]() {
         Bytes bytes(number(2, 70));
-        for (auto& byte : bytes) byte = static_cast<std::uint8_t>(number(0, 255));
+        for (auto& byte : bytes)
+            byte = static_cast<std::uint8_t>(number(0, 255));
         return ScriptedAdapter::Reply{bytes, static_cast<std::uint32_t>(number(0, 80))};
     };
     // What a reply puts into a zeroed buffer of `size` bytes.
@@ -225,7 +226,8 @@ void TestTransactions::randomRepliesNeverCrash() {
         writer.replies.assign(replies.begin(), replies.end());
         const auto outcome = WriteRegisterBlock(writer, writer.Handle(), 0x20, Example);
         const auto& readBack = replies[2];
-        const bool full = std::min({readBack.count, std::uint32_t(readBack.bytes.size()), size}) == size;
+        const bool full =
+            std::min({readBack.count, std::uint32_t(readBack.bytes.size()), size}) == size;
         const bool same = byteAt(readBack, 2, size) == Example.mode1 &&
                           byteAt(readBack, 3, size) == Example.target1 &&
                           byteAt(readBack, 4, size) == Example.mode2 &&
@@ -244,8 +246,8 @@ void TestTransactions::randomRepliesNeverCrash() {
         ScriptedAdapter prober(product);
         prober.shortenWritesBy = writer.shortenWritesBy ? size : 0;
         prober.replies.push_back(replies[0]);
-        const bool answered = !shortWrite && replies[0].count > 0 &&
-                              byteAt(replies[0], 1, size) == 2;
+        const bool answered =
+            !shortWrite && replies[0].count > 0 && byteAt(replies[0], 1, size) == 2;
         QCOMPARE(ProbeAddress(prober, prober.Handle(), 1 + round % 127), answered);
     }
 }

@@ -8,7 +8,9 @@ using namespace tmv14;
 
 namespace {
 
-std::string Read(const std::filesystem::path& path) { return ReadConfigText(path).value(); }
+std::string Read(const std::filesystem::path& path) {
+    return ReadConfigText(path).value();
+}
 
 void Write(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -61,7 +63,8 @@ void TestConfigFile::lookups_data() {
     QTest::addColumn<int>("mode");   // switch_1 mode
     QTest::addColumn<int>("scene");  // switch_1 scene
     QTest::newRow("missing file or section") << QByteArray() << 0 << 0;
-    QTest::newRow("crlf") << QByteArray("[switch_0]\r\nmode=1\r\n[switch_1]\r\nmode=3\r\nscene=7\r\n")
+    QTest::newRow("crlf") << QByteArray(
+                                 "[switch_0]\r\nmode=1\r\n[switch_1]\r\nmode=3\r\nscene=7\r\n")
                           << 3 << 7;
     QTest::newRow("odd spacing and case")
         << QByteArray("  [ SWITCH_1 ]  \n  Mode  =  4  \n\tSCENE\t=\t-1\t\n") << 4 << -1;
@@ -73,8 +76,11 @@ void TestConfigFile::lookups_data() {
         << QByteArray("mode=9\n[switch_0]\nscene=4\n[switch_1]\n;mode=3\n# x\nmode=1") << 1 << 0;
     QTest::newRow("value of 600 characters is cut to 511")
         << QByteArray("[switch_1]\nmode=" + QByteArray(600, '1') + "\nscene=2\n") << INT_MAX << 2;
-    QTest::newRow("NUL bytes and binary")
-        << QByteArray("\x00\xff\n[switch_1]\nmode=\x00" "3\nscene=2\xfe\n", 31) << 0 << 2;
+    QTest::newRow("NUL bytes and binary") << QByteArray(
+                                                 "\x00\xff\n[switch_1]\nmode=\x00"
+                                                 "3\nscene=2\xfe\n",
+                                                 31)
+                                          << 0 << 2;
     QTest::newRow("no line end at all") << QByteArray("[switch_1]") << 0 << 0;
 }
 

@@ -23,7 +23,9 @@ RegisterBlock Block(std::uint8_t m1, std::uint8_t t1, std::uint8_t m2, std::uint
 
 // Field values that no decode may invent: a field left untouched keeps its marker.
 constexpr int Untouched = 42;
-SwitchSettings Marked() { return Settings(Untouched, Untouched, Untouched, Untouched, Untouched); }
+SwitchSettings Marked() {
+    return Settings(Untouched, Untouched, Untouched, Untouched, Untouched);
+}
 
 }  // namespace
 
@@ -182,14 +184,18 @@ void TestRegisterCodec::encodingEdgeCases() {
 void TestRegisterCodec::oneButtonFunction1RoundTrips() {
     // Scene ranges: GO to scene 0..15, JUMP 0..14; other modes carry no scene (kept as -1).
     auto sceneRange = [](int code) {
-        if (code == 4) return 15;
-        if (code == 5) return 14;
+        if (code == 4)
+            return 15;
+        if (code == 5)
+            return 14;
         return -1;
     };
     auto targets = [](auto&& visit) {
         visit(All, 0, 0);
-        for (int device = 0; device < 64; ++device) visit(Single, device, 0);
-        for (int group = 0; group < 16; ++group) visit(Group, 0, group);
+        for (int device = 0; device < 64; ++device)
+            visit(Single, device, 0);
+        for (int group = 0; group < 16; ++group)
+            visit(Group, 0, group);
     };
     int checked = 0;
     for (int code1 = 2; code1 < ModeCodeCount; ++code1) {
@@ -198,9 +204,9 @@ void TestRegisterCodec::oneButtonFunction1RoundTrips() {
                 for (int scene2 = sceneRange(code2) < 0 ? -1 : 0; scene2 <= sceneRange(code2);
                      ++scene2) {
                     targets([&](int kind2, int device2, int group2) {
-                        const GatewayConfig config{Settings(code1, scene1, Single, 9, 0),
-                                                   Settings(code2 - 2, scene2, kind2, device2,
-                                                            group2)};
+                        const GatewayConfig config{
+                            Settings(code1, scene1, Single, 9, 0),
+                            Settings(code2 - 2, scene2, kind2, device2, group2)};
                         GatewayConfig decoded{Settings(0, -1, All, 0, 0),
                                               Settings(0, -1, All, 0, 0)};
                         DecodeRegisterBlock(EncodeRegisterBlock(config), decoded);

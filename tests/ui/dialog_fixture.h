@@ -2,8 +2,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QStyleOptionButton>
@@ -19,7 +19,9 @@
 // A main dialog over a simulated adapter, with helpers that act as the user does.
 struct DialogFixture {
     explicit DialogFixture(tmv14::SimSetup setup = {})
-        : sim(setup), deviceChanges(sim), dialog(std::make_unique<tmv14::VER36UvadariradAza>(sim, deviceChanges)) {
+        : sim(setup),
+          deviceChanges(sim),
+          dialog(std::make_unique<tmv14::VER36UvadariradAza>(sim, deviceChanges)) {
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     }
@@ -47,15 +49,17 @@ struct DialogFixture {
         if (auto* radio = qobject_cast<QRadioButton*>(button)) {
             QStyleOptionButton option;
             option.initFrom(radio);
-            point = radio->style()->subElementRect(QStyle::SE_RadioButtonClickRect, &option, radio).center();
+            point = radio->style()
+                        ->subElementRect(QStyle::SE_RadioButtonClickRect, &option, radio)
+                        .center();
         }
         QTest::mouseClick(button, Qt::LeftButton, {}, point);
     }
 
     // Runs a menu command, found by its command name, as a click on it does.
     void Command(const char* commandName) const {
-        auto* action = dialog->layout()->menuBar()->findChild<QAction*>(
-            QString::fromLatin1(commandName));
+        auto* action =
+            dialog->layout()->menuBar()->findChild<QAction*>(QString::fromLatin1(commandName));
         Q_ASSERT(action);
         action->trigger();
     }
@@ -63,7 +67,8 @@ struct DialogFixture {
     QStringList Entries(int listId) const {
         auto* list = Item<QComboBox>(listId);
         QStringList entries;
-        for (int i = 0; i < list->count(); ++i) entries << list->itemText(i);
+        for (int i = 0; i < list->count(); ++i)
+            entries << list->itemText(i);
         return entries;
     }
 
@@ -80,18 +85,17 @@ namespace tmv14 {
 
 // The controls the rules switch, named without their IDC_ prefix.
 inline const std::pair<int, const char*> RuleControls[] = {
-    {IDC_MODE1, "MODE1"},           {IDC_SCENE1, "SCENE1"},
-    {IDC_DEVICE1, "DEVICE1"},       {IDC_GROUP1, "GROUP1"},
-    {IDC_TARGET_ALL2, "ALL2"},      {IDC_TARGET_SINGLE2, "SINGLE2"},
-    {IDC_TARGET_GROUP2, "GROUP2R"}, {IDC_MODE2, "MODE2"},
-    {IDC_SCENE2, "SCENE2"},         {IDC_DEVICE2, "DEVICE2"},
-    {IDC_GROUP2, "GROUP2"},
+    {IDC_MODE1, "MODE1"},           {IDC_SCENE1, "SCENE1"},    {IDC_DEVICE1, "DEVICE1"},
+    {IDC_GROUP1, "GROUP1"},         {IDC_TARGET_ALL2, "ALL2"}, {IDC_TARGET_SINGLE2, "SINGLE2"},
+    {IDC_TARGET_GROUP2, "GROUP2R"}, {IDC_MODE2, "MODE2"},      {IDC_SCENE2, "SCENE2"},
+    {IDC_DEVICE2, "DEVICE2"},       {IDC_GROUP2, "GROUP2"},
 };
 
 inline QString Enabled(const DialogFixture& f) {
     QStringList names;
     for (const auto& [id, name] : RuleControls) {
-        if (f.Item(id)->isEnabled()) names << QString::fromLatin1(name);
+        if (f.Item(id)->isEnabled())
+            names << QString::fromLatin1(name);
     }
     return names.join(QLatin1Char(' '));
 }
@@ -99,11 +103,11 @@ inline QString Enabled(const DialogFixture& f) {
 // Runs a script of user actions: "mode1=4" chooses entry 4 of IDC_MODE1, "scene1=3" entry 3 of
 // IDC_SCENE1, and a radio name ("GROUP1R", "SINGLE2R", ...) clicks that radio.
 inline void Play(const DialogFixture& f, const QString& script) {
-    static const QMap<QString, int> Lists{{"mode1", IDC_MODE1}, {"mode2", IDC_MODE2},
-                                          {"scene1", IDC_SCENE1}, {"scene2", IDC_SCENE2}};
+    static const QMap<QString, int> Lists{
+        {"mode1", IDC_MODE1}, {"mode2", IDC_MODE2}, {"scene1", IDC_SCENE1}, {"scene2", IDC_SCENE2}};
     static const QMap<QString, int> Radios{
-        {"ALL1R", IDC_TARGET_ALL1},   {"SINGLE1R", IDC_TARGET_SINGLE1},
-        {"GROUP1R", IDC_TARGET_GROUP1}, {"ALL2R", IDC_TARGET_ALL2},
+        {"ALL1R", IDC_TARGET_ALL1},       {"SINGLE1R", IDC_TARGET_SINGLE1},
+        {"GROUP1R", IDC_TARGET_GROUP1},   {"ALL2R", IDC_TARGET_ALL2},
         {"SINGLE2R", IDC_TARGET_SINGLE2}, {"GROUP2R", IDC_TARGET_GROUP2}};
     for (const QString& action : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QStringList parts = action.split(QLatin1Char('='));

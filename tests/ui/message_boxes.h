@@ -13,14 +13,16 @@ struct Boxes {
     Boxes() {
         MessageBox::SetHandler([this](const MessageBox::Box& box) {
             shown.push_back(box);
-            if (onShow) onShow(box);
+            if (onShow)
+                onShow(box);
             return answer;
         });
     }
     ~Boxes() { MessageBox::SetHandler({}); }
     QStringList Texts() const {
         QStringList texts;
-        for (const auto& box : shown) texts << box.text;
+        for (const auto& box : shown)
+            texts << box.text;
         return texts;
     }
     std::vector<MessageBox::Box> shown;

@@ -1,6 +1,6 @@
+#include <unistd.h>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <unistd.h>
 
 #include "dialog_fixture.h"
 #include "message_boxes.h"
@@ -36,8 +36,10 @@ QStringList Snapshot(const DialogFixture& f) {
     for (int id : {IDC_TARGET_ALL1, IDC_TARGET_SINGLE1, IDC_TARGET_GROUP1, IDC_TARGET_ALL2,
                    IDC_TARGET_SINGLE2, IDC_TARGET_GROUP2}) {
         auto* radio = f.Item<QRadioButton>(id);
-        state << QStringLiteral("%1:%2:%3").arg(radio->objectName()).arg(radio->isChecked()).arg(
-                     radio->isEnabled());
+        state << QStringLiteral("%1:%2:%3")
+                     .arg(radio->objectName())
+                     .arg(radio->isChecked())
+                     .arg(radio->isEnabled());
     }
     state << (f.Shows(IDC_STATE_FUNCTION2, f.dialog->m_hIconPowerOn) ? "on" : "off");
     return state;
@@ -160,8 +162,7 @@ void TestConfigCommands::loading_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("expected");  // each the start of an entry of the snapshot
     QTest::newRow("mode 0 does not disable function 2")
-        << "mode1=2 SINGLE2R"
-        << QByteArray("[switch_0]\nmode=0\n[switch_1]\naddress_type=1\n")
+        << "mode1=2 SINGLE2R" << QByteArray("[switch_0]\nmode=0\n[switch_1]\naddress_type=1\n")
         << QStringList{"IDC_MODE2:0:1:", "IDC_TARGET_ALL2:0:1", "on", "IDC_DEVICE2:0:1:"};
     QTest::newRow("mode 2 powers function 2, scene1 untouched")
         << "mode1=4 scene1=6 mode1=0" << QByteArray("[switch_0]\nmode=2\nscene=9\n")
@@ -169,16 +170,14 @@ void TestConfigCommands::loading_data() {
     QTest::newRow("mode 4 with scene -1")
         << "" << QByteArray("[switch_0]\nmode=4\nscene=-1\n")
         << QStringList{"IDC_SCENE1:-1:1:Go to 0,", "IDC_SCENE1:-1:1:Go to 0,Go to 1,"};
-    QTest::newRow("mode 5 with scene 14")
-        << "" << QByteArray("[switch_0]\nmode=5\nscene=14\n")
-        << QStringList{"IDC_SCENE1:14:1:From 0 to 1,"};
+    QTest::newRow("mode 5 with scene 14") << "" << QByteArray("[switch_0]\nmode=5\nscene=14\n")
+                                          << QStringList{"IDC_SCENE1:14:1:From 0 to 1,"};
     QTest::newRow("mode 5 with scene 15") << "" << QByteArray("[switch_0]\nmode=5\nscene=15\n")
                                           << QStringList{"IDC_SCENE1:-1:1:From 0 to 1,"};
-    QTest::newRow("address_type 7") << "SINGLE1R"
-                                    << QByteArray("[switch_0]\naddress_type=7\naddress=4\n")
-                                    << QStringList{"IDC_DEVICE1:4:1:", "IDC_TARGET_ALL1:0:1",
-                                                   "IDC_TARGET_SINGLE1:0:1",
-                                                   "IDC_TARGET_GROUP1:0:1"};
+    QTest::newRow("address_type 7")
+        << "SINGLE1R" << QByteArray("[switch_0]\naddress_type=7\naddress=4\n")
+        << QStringList{"IDC_DEVICE1:4:1:", "IDC_TARGET_ALL1:0:1", "IDC_TARGET_SINGLE1:0:1",
+                       "IDC_TARGET_GROUP1:0:1"};
     QTest::newRow("function 2 scene mode")
         << "mode1=3" << QByteArray("[switch_1]\nmode=2\nscene=11\naddress_type=2\ngroup=15\n")
         << QStringList{"IDC_SCENE2:11:1:Go to 0,", "IDC_GROUP2:15:1:", "IDC_TARGET_GROUP2:1:1"};
@@ -206,8 +205,9 @@ void TestConfigCommands::loading() {
 
 void TestConfigCommands::germanPrefixes() {
     QTemporaryDir dir;
-    WriteAll(dir.filePath("in.cfg"), "[switch_0]\nmode=4\nscene=2\n[switch_1]\nmode=3\nscene=0\n"
-                                     "dapc_cmd=9\n");
+    WriteAll(dir.filePath("in.cfg"),
+             "[switch_0]\nmode=4\nscene=2\n[switch_1]\nmode=3\nscene=0\n"
+             "dapc_cmd=9\n");
     DialogFixture f;
     f.Command("ID_LANGUAGE_GERMAN");
     Open(f, dir.filePath("in.cfg"));
@@ -222,21 +222,25 @@ void TestConfigCommands::badFiles_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("mode1");
     QTest::addColumn<int>("device1");
-    QTest::newRow("crlf, spacing, case") << QByteArray("[SWITCH_0]\r\n  Mode = 3 \r\nADDRESS=7\r\n")
-                                         << 3 << 7;
-    QTest::newRow("duplicate keys") << QByteArray("[switch_0]\nmode=2\nmode=6\naddress=1\n") << 2
-                                    << 1;
-    QTest::newRow("600 characters") << QByteArray("[switch_0]\nmode=" + QByteArray(600, '6') +
-                                                  "\naddress=2\n")
-                                    << -1 << 2;
+    QTest::newRow("crlf, spacing, case")
+        << QByteArray("[SWITCH_0]\r\n  Mode = 3 \r\nADDRESS=7\r\n") << 3 << 7;
+    QTest::newRow("duplicate keys")
+        << QByteArray("[switch_0]\nmode=2\nmode=6\naddress=1\n") << 2 << 1;
+    QTest::newRow("600 characters")
+        << QByteArray("[switch_0]\nmode=" + QByteArray(600, '6') + "\naddress=2\n") << -1 << 2;
     QByteArray binary(4096, '\0');
-    for (int i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 7919) % 256);
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = static_cast<char>((i * 7919) % 256);
     QTest::newRow("binary") << binary << 0 << 0;
-    QTest::newRow("NUL bytes") << QByteArray("[switch_0]\n\0\0mode=5\0\nmode=1\naddress=\0" "9\n", 36)
+    QTest::newRow("NUL bytes") << QByteArray(
+                                      "[switch_0]\n\0\0mode=5\0\nmode=1\naddress=\0"
+                                      "9\n",
+                                      36)
                                << 1 << 0;
     QByteArray big;
     big.reserve(50 << 20);
-    while (big.size() < (50 << 20)) big += "[noise]\nkey=value value value value value\n";
+    while (big.size() < (50 << 20))
+        big += "[noise]\nkey=value value value value value\n";
     big += "[switch_0]\nmode=6\naddress=63\n";
     QTest::newRow("50 MB") << big << 6 << 63;
 }
@@ -267,7 +271,8 @@ void TestConfigCommands::saveFailureChangesNothing() {
     f.Command("ID_LANGUAGE_GERMAN");
     QVERIFY(QDir(dir.path()).mkdir("taken.cfg"));  // a folder where the file should go
     Save(f, dir.filePath("taken.cfg"));
-    QCOMPARE(boxes.shown.back().text, QString("Die Konfiguration konnte nicht gespeichert werden."));
+    QCOMPARE(boxes.shown.back().text,
+             QString("Die Konfiguration konnte nicht gespeichert werden."));
 }
 
 void TestConfigCommands::saveIntoReadOnlyFolder() {
@@ -277,8 +282,8 @@ void TestConfigCommands::saveIntoReadOnlyFolder() {
     QVERIFY(QDir(dir.path()).mkdir("locked"));
     const QString path = folder + "/old.cfg";
     WriteAll(path, ExampleFile);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
-                                    QFileDevice::ReadOther);
+    QFile::setPermissions(path,
+                          QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
                                       QFileDevice::ReadGroup | QFileDevice::ExeGroup |
                                       QFileDevice::ReadOther | QFileDevice::ExeOther);
@@ -286,7 +291,8 @@ void TestConfigCommands::saveIntoReadOnlyFolder() {
     QProcess child;
     if (geteuid() == 0) {
         child.setChildProcessModifier([] {
-            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(3);
         });
     }
     child.start(QCoreApplication::applicationFilePath(), {"--save-child", path});

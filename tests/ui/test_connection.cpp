@@ -2,9 +2,9 @@
 #include <QPushButton>
 
 #include "dialog_fixture.h"
-#include "message_boxes.h"
 #include "link/scripted_adapter.h"
 #include "link/transcript.h"
+#include "message_boxes.h"
 
 using namespace tmv14;
 
@@ -30,7 +30,8 @@ int Count(const std::vector<SimCall>& calls, SimCall::Op op) {
 QString EnabledButtons(const DialogFixture& f) {
     QStringList names;
     for (int id : {IDC_CONNECT, IDC_DISCONNECT, IDC_WRITE, IDC_READ}) {
-        if (f.Item(id)->isEnabled()) names << f.Item(id)->objectName().mid(4);
+        if (f.Item(id)->isEnabled())
+            names << f.Item(id)->objectName().mid(4);
     }
     return names.join(QLatin1Char(' '));
 }
@@ -77,8 +78,8 @@ void TestConnection::connectFindsGateway_data() {
     QTest::addColumn<int>("probes");
     QTest::addColumn<int>("enableReports");
     QTest::newRow("gateway at 0x10") << Setup({0x10}) << 0x20 << 16 << 1;
-    QTest::newRow("0x10 and 0x50, 64-byte") << Setup({0x50, 0x10}, 1, ProductId::Large73) << 0x20
-                                            << 16 << 1;
+    QTest::newRow("0x10 and 0x50, 64-byte")
+        << Setup({0x50, 0x10}, 1, ProductId::Large73) << 0x20 << 16 << 1;
     QTest::newRow("only at 127, 0x3AC4") << Setup({127}, 1, ProductId::Small74) << 0xFE << 127 << 0;
 }
 
@@ -216,8 +217,8 @@ void TestConnection::writeOutcomes_data() {
     QTest::newRow("verified") << SimFault::None << "Settings transferred successfully." << false;
     QTest::newRow("short write") << SimFault::ShortWrite << "Error when transferring the settings"
                                  << true;
-    QTest::newRow("mismatch") << SimFault::CorruptReadBack
-                              << "Error when transferring the settings" << true;
+    QTest::newRow("mismatch") << SimFault::CorruptReadBack << "Error when transferring the settings"
+                              << true;
     QTest::newRow("no read-back") << SimFault::LostReply
                                   << "An error occurred while reading the DALI-Gateway." << true;
 }
@@ -292,21 +293,23 @@ void TestConnection::lossDuringWriteBox() {
 
 void TestConnection::readExamples_data() {
     QTest::addColumn<RegisterBlock>("block");
-    QTest::addColumn<QString>("enabled");  // Function 2 controls and scene lists that are usable
+    QTest::addColumn<QString>("enabled");     // Function 2 controls and scene lists that are usable
     QTest::addColumn<QString>("selections");  // mode1 scene1 device1 group1 / mode2 ... and targets
     QTest::addColumn<QString>("scene1");      // first entry of the refilled list, or ""
     QTest::newRow("0x75 0xFF 0x06 0x9E")
         << RegisterBlock{0x75, 0xFF, 0x06, 0x9E} << "SCENE1 RADIOS2 MODE2 GROUP2"
-        << "5 6 0 0 / 4 -1 0 15 / targets 0 2" << "From 0 to 1";
-    QTest::newRow("0x00 0xFF 0x00 0x00")
-        << RegisterBlock{0x00, 0xFF, 0x00, 0x00} << "DEVICE2" << "0 -1 0 0 / -1 -1 0 0 / targets 0 1"
-        << "";
-    QTest::newRow("mode code 7")
-        << RegisterBlock{0x07, 0x14, 0x00, 0xFF} << "DEVICE1" << "-1 -1 10 0 / -1 -1 0 0 / targets 1 0"
-        << "";
+        << "5 6 0 0 / 4 -1 0 15 / targets 0 2"
+        << "From 0 to 1";
+    QTest::newRow("0x00 0xFF 0x00 0x00") << RegisterBlock{0x00, 0xFF, 0x00, 0x00} << "DEVICE2"
+                                         << "0 -1 0 0 / -1 -1 0 0 / targets 0 1"
+                                         << "";
+    QTest::newRow("mode code 7") << RegisterBlock{0x07, 0x14, 0x00, 0xFF} << "DEVICE1"
+                                 << "-1 -1 10 0 / -1 -1 0 0 / targets 1 0"
+                                 << "";
     QTest::newRow("jump with scene field 0")
         << RegisterBlock{0x05, 0x86, 0x02, 0xFF} << "SCENE1 GROUP1 RADIOS2 MODE2"
-        << "5 -1 0 3 / 0 -1 0 0 / targets 2 0" << "From 0 to 1";
+        << "5 -1 0 3 / 0 -1 0 0 / targets 2 0"
+        << "From 0 to 1";
 }
 
 void TestConnection::readExamples() {
@@ -323,11 +326,16 @@ void TestConnection::readExamples() {
 
     auto* dialog = f.dialog.get();
     QStringList usable;
-    for (auto [id, name] : {std::pair{IDC_SCENE1, "SCENE1"}, {IDC_DEVICE1, "DEVICE1"},
-                            {IDC_GROUP1, "GROUP1"}, {IDC_TARGET_ALL2, "RADIOS2"},
-                            {IDC_MODE2, "MODE2"}, {IDC_SCENE2, "SCENE2"}, {IDC_DEVICE2, "DEVICE2"},
+    for (auto [id, name] : {std::pair{IDC_SCENE1, "SCENE1"},
+                            {IDC_DEVICE1, "DEVICE1"},
+                            {IDC_GROUP1, "GROUP1"},
+                            {IDC_TARGET_ALL2, "RADIOS2"},
+                            {IDC_MODE2, "MODE2"},
+                            {IDC_SCENE2, "SCENE2"},
+                            {IDC_DEVICE2, "DEVICE2"},
                             {IDC_GROUP2, "GROUP2"}}) {
-        if (f.Item(id)->isEnabled()) usable << name;
+        if (f.Item(id)->isEnabled())
+            usable << name;
     }
     QCOMPARE(usable.join(' '), enabled);
     auto index = [&](int id) { return QString::number(f.Item<QComboBox>(id)->currentIndex()); };
@@ -441,7 +449,8 @@ static int RunUnplugChild() {
         if (calls.back().op == SimCall::Op::Close && f.dialog->m_hAdapter == nullptr) {
             std::printf("closed the lost adapter\n");
         }
-        std::printf("box: %s / %s\n", qPrintable(box.title), qPrintable(box.text.section('\n', 0, 0)));
+        std::printf("box: %s / %s\n", qPrintable(box.title),
+                    qPrintable(box.text.section('\n', 0, 0)));
         std::fflush(stdout);
         return MessageBox::Answer::Ok;
     });

@@ -149,8 +149,10 @@ void TestLocalization::switchKeepsSelections() {
     QCOMPARE(f.Item<QComboBox>(IDC_MODE2)->currentText(), QString("SPRINGE durch Szenen"));
     QCOMPARE(f.Item<QComboBox>(IDC_MODE2)->count(), 5);
     QStringList goTo, range;
-    for (int n = 0; n <= 15; ++n) goTo << QStringLiteral("Gehe zu %1").arg(n);
-    for (int n = 1; n <= 15; ++n) range << QStringLiteral("Von 0 bis %1").arg(n);
+    for (int n = 0; n <= 15; ++n)
+        goTo << QStringLiteral("Gehe zu %1").arg(n);
+    for (int n = 1; n <= 15; ++n)
+        range << QStringLiteral("Von 0 bis %1").arg(n);
     QCOMPARE(f.Entries(IDC_SCENE1), goTo);
     QCOMPARE(f.Item<QComboBox>(IDC_SCENE1)->currentText(), QString("Gehe zu 7"));
     QCOMPARE(f.Entries(IDC_SCENE2), range);

@@ -29,7 +29,8 @@ void TestMainDialog::stateAfterStart() {
     DialogFixture f;
     auto* dialog = f.dialog.get();
     QStringList numbers;
-    for (int n = 0; n < 64; ++n) numbers << QString::number(n);
+    for (int n = 0; n < 64; ++n)
+        numbers << QString::number(n);
     QCOMPARE(f.Entries(IDC_DEVICE1), numbers);
     QCOMPARE(f.Entries(IDC_DEVICE2), numbers);
     QCOMPARE(f.Entries(IDC_GROUP1), numbers.mid(0, 16));
@@ -48,7 +49,8 @@ void TestMainDialog::stateAfterStart() {
     QCOMPARE(Enabled(f), QString("MODE1"));
     QVERIFY(f.Item(IDC_TARGET_ALL1)->isEnabled() && f.Item(IDC_TARGET_GROUP1)->isEnabled());
     QVERIFY(f.Item(IDC_CONNECT)->isEnabled());
-    for (int id : {IDC_DISCONNECT, IDC_WRITE, IDC_READ}) QVERIFY(!f.Item(id)->isEnabled());
+    for (int id : {IDC_DISCONNECT, IDC_WRITE, IDC_READ})
+        QVERIFY(!f.Item(id)->isEnabled());
     QVERIFY(f.Item<QRadioButton>(IDC_TARGET_ALL1)->isChecked());
     QVERIFY(f.Item<QRadioButton>(IDC_TARGET_ALL2)->isChecked());
     QVERIFY(f.Shows(IDC_STATE_DONGLE, dialog->m_hIconFail));
@@ -103,36 +105,40 @@ void TestMainDialog::rules_data() {
     QTest::addColumn<QString>("scene2");
     const QString none = "";
     QTest::newRow("mode1 to 2 enables radios and mode2 only")
-        << "mode1=2" << "MODE1 ALL2 SINGLE2 GROUP2R MODE2" << true << none << none;
+        << "mode1=2"
+        << "MODE1 ALL2 SINGLE2 GROUP2R MODE2" << true << none << none;
     QTest::newRow("mode1 to 4 fills go-to scenes")
-        << "mode1=4" << "MODE1 SCENE1 ALL2 SINGLE2 GROUP2R MODE2" << true
-        << "Go to 0..Go to 15@0" << none;
+        << "mode1=4"
+        << "MODE1 SCENE1 ALL2 SINGLE2 GROUP2R MODE2" << true << "Go to 0..Go to 15@0" << none;
     QTest::newRow("mode1 4 to 5 refills with ranges")
-        << "mode1=4 scene1=6 mode1=5" << "MODE1 SCENE1 ALL2 SINGLE2 GROUP2R MODE2" << true
-        << "From 0 to 1..From 0 to 15@0" << none;
+        << "mode1=4 scene1=6 mode1=5"
+        << "MODE1 SCENE1 ALL2 SINGLE2 GROUP2R MODE2" << true << "From 0 to 1..From 0 to 15@0"
+        << none;
     QTest::newRow("mode1 4 to 3 keeps the scene list, disabled")
-        << "mode1=4 scene1=9 mode1=3" << "MODE1 ALL2 SINGLE2 GROUP2R MODE2" << true
-        << "Go to 0..Go to 15@9" << none;
+        << "mode1=4 scene1=9 mode1=3"
+        << "MODE1 ALL2 SINGLE2 GROUP2R MODE2" << true << "Go to 0..Go to 15@9" << none;
     QTest::newRow("group radio with go to scene keeps the scene")
-        << "mode1=4 scene1=9 GROUP1R" << "MODE1 SCENE1 GROUP1 ALL2 SINGLE2 GROUP2R MODE2" << true
-        << "Go to 0..Go to 15@9" << none;
-    QTest::newRow("single radio of function 1")
-        << "SINGLE1R" << "MODE1 DEVICE1" << false << none << none;
+        << "mode1=4 scene1=9 GROUP1R"
+        << "MODE1 SCENE1 GROUP1 ALL2 SINGLE2 GROUP2R MODE2" << true << "Go to 0..Go to 15@9"
+        << none;
+    QTest::newRow("single radio of function 1") << "SINGLE1R"
+                                                << "MODE1 DEVICE1" << false << none << none;
     QTest::newRow("mode1 back to 1 disables function 2")
-        << "mode1=2 GROUP2R mode2=3 mode1=1" << "MODE1" << false << none
-        << "From 0 to 1..From 0 to 15@0";
+        << "mode1=2 GROUP2R mode2=3 mode1=1"
+        << "MODE1" << false << none << "From 0 to 1..From 0 to 15@0";
     QTest::newRow("mode2 scene mode then mode1 0 and 2 leaves scene2 disabled")
-        << "mode1=2 mode2=2 scene2=5 mode1=0 mode1=2" << "MODE1 ALL2 SINGLE2 GROUP2R MODE2"
-        << true << none << "Go to 0..Go to 15@5";
+        << "mode1=2 mode2=2 scene2=5 mode1=0 mode1=2"
+        << "MODE1 ALL2 SINGLE2 GROUP2R MODE2" << true << none << "Go to 0..Go to 15@5";
     QTest::newRow("then a function 2 radio enables scene2 as it was")
         << "mode1=2 mode2=2 scene2=5 mode1=0 mode1=2 ALL2R"
         << "MODE1 ALL2 SINGLE2 GROUP2R MODE2 SCENE2" << true << none << "Go to 0..Go to 15@5";
     QTest::newRow("mode2 to a mode without scenes")
-        << "mode1=6 mode2=3 mode2=4" << "MODE1 ALL2 SINGLE2 GROUP2R MODE2" << true << none
-        << "From 0 to 1..From 0 to 15@0";
+        << "mode1=6 mode2=3 mode2=4"
+        << "MODE1 ALL2 SINGLE2 GROUP2R MODE2" << true << none << "From 0 to 1..From 0 to 15@0";
     QTest::newRow("function 2 radios touch function 2 only")
-        << "mode1=5 SINGLE2R GROUP2R" << "MODE1 SCENE1 ALL2 SINGLE2 GROUP2R MODE2 GROUP2" << true
-        << "From 0 to 1..From 0 to 15@0" << none;
+        << "mode1=5 SINGLE2R GROUP2R"
+        << "MODE1 SCENE1 ALL2 SINGLE2 GROUP2R MODE2 GROUP2" << true << "From 0 to 1..From 0 to 15@0"
+        << none;
 }
 
 void TestMainDialog::rules() {
@@ -148,7 +154,8 @@ void TestMainDialog::rules() {
                     function2On ? f.dialog->m_hIconPowerOn : f.dialog->m_hIconPowerOff));
     auto describe = [&](int id) {
         const QStringList entries = f.Entries(id);
-        if (entries.isEmpty()) return QString();
+        if (entries.isEmpty())
+            return QString();
         return QStringLiteral("%1..%2@%3")
             .arg(entries.first(), entries.last())
             .arg(f.Item<QComboBox>(id)->currentIndex());
@@ -212,12 +219,12 @@ void TestMainDialog::enterAndEsc_data() {
     QTest::addColumn<int>("focus");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("result");  // -1: the dialog stays open
-    QTest::newRow("enter on a closed list") << IDC_MODE1 << int(Qt::Key_Return)
-                                            << int(QDialog::Accepted);
-    QTest::newRow("esc on a closed list") << IDC_MODE1 << int(Qt::Key_Escape)
-                                          << int(QDialog::Rejected);
-    QTest::newRow("keypad enter on a radio") << IDC_TARGET_ALL1 << int(Qt::Key_Enter)
-                                             << int(QDialog::Accepted);
+    QTest::newRow("enter on a closed list")
+        << IDC_MODE1 << int(Qt::Key_Return) << int(QDialog::Accepted);
+    QTest::newRow("esc on a closed list")
+        << IDC_MODE1 << int(Qt::Key_Escape) << int(QDialog::Rejected);
+    QTest::newRow("keypad enter on a radio")
+        << IDC_TARGET_ALL1 << int(Qt::Key_Enter) << int(QDialog::Accepted);
     QTest::newRow("enter on a button presses it") << IDC_CONNECT << int(Qt::Key_Return) << -1;
 }
 
@@ -256,7 +263,8 @@ void TestMainDialog::aboutBox() {
         QVERIFY(link && link->openExternalLinks() && link->text().contains("href"));
         QVERIFY(about->findChild<QLabel*>("IDC_LINK_ADAPTER"));
         QStringList texts;
-        for (auto* label : about->findChildren<QLabel*>()) texts << label->text();
+        for (auto* label : about->findChildren<QLabel*>())
+            texts << label->text();
         QVERIFY(texts.contains("Version 1.1"));
         QTest::mouseClick(about->findChild<QPushButton*>("IDC_ABOUT_OK"), Qt::LeftButton);
         checked = true;
@@ -266,9 +274,8 @@ void TestMainDialog::aboutBox() {
     QCOMPARE(Enabled(f), before);
 
     // Esc closes it too.
-    QTimer::singleShot(0, [] {
-        QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
-    });
+    QTimer::singleShot(0,
+                       [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
     f.Command("ID_HELP_ABOUT");
     QVERIFY(f.dialog->isVisible());
 }
