@@ -88,6 +88,8 @@ int RunProgram(int argc, char** argv) {
         return 0;
     }
     QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tmv14-configurator"));
+    QApplication::setApplicationVersion(QStringLiteral("1.1.0.0"));
     VUZ36AvadororodUvu(*commandLine).InitInstance();
     return 0;
 }

@@ -79,11 +79,16 @@ void WriteSwitchSettings(IniFile& file, std::string_view section, const SwitchSe
 
 std::optional<std::string> ReadConfigText(const std::filesystem::path& path) {
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec) && !ec) {
+    const auto type = std::filesystem::status(path, ec).type();
+    if (type == std::filesystem::file_type::not_found) {
         return std::string();
     }
+    // A device or pipe could block or never end; only regular files hold configurations.
+    if (type != std::filesystem::file_type::regular) {
+        return std::nullopt;
+    }
     std::ifstream stream(path, std::ios::binary);
-    if (!stream || std::filesystem::is_directory(path, ec)) {
+    if (!stream) {
         return std::nullopt;
     }
     std::ostringstream text;
@@ -105,6 +110,10 @@ bool ReplaceConfigFile(const std::filesystem::path& requested, std::string_view 
     }
     struct stat existing {};
     const bool exists = stat(path.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        error = path.string() + ": not a regular file";  // a rename would replace the node
+        return false;
+    }
     if (exists && access(path.c_str(), W_OK) != 0) {
         error = SystemError(path.string());
         return false;

@@ -35,13 +35,14 @@ void WriteConfigInt(IniFile& file, std::string_view section, std::string_view ke
 // Writes the six keys of one function, in the file's order.
 void WriteSwitchSettings(IniFile& file, std::string_view section, const SwitchSettings& settings);
 
-// The whole content of the file at `path`: empty when there is no such file, nothing when a
-// file is there but cannot be read.
+// The whole content of the file at `path`: empty when there is no such file, nothing when
+// something is there but is not a regular file or cannot be read.
 std::optional<std::string> ReadConfigText(const std::filesystem::path& path);
 
 // Replaces the file at `path` with `text` in one step: a temporary file in the same folder is
 // written, flushed to disk and renamed over it, so the file is always the old or the new one.
-// A file that is not writable is refused as a plain write would be. Returns false and says why
+// A file that is not writable is refused as a plain write would be, and anything but a
+// regular file is refused too. Returns false and says why
 // in `error` when the file could not be replaced; it is then as it was.
 bool ReplaceConfigFile(const std::filesystem::path& path, std::string_view text,
                        std::string& error);

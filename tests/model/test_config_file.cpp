@@ -1,5 +1,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "model/config_file.h"
@@ -157,11 +159,16 @@ void TestConfigFile::replaceFile() {
     QVERIFY(!ReplaceConfigFile(folder / "dir.cfg", "x", error));
     QVERIFY(!error.empty());
     QVERIFY(std::filesystem::is_directory(folder / "dir.cfg"));
-    QCOMPARE(std::distance(std::filesystem::directory_iterator(folder), {}), 3);
+    QVERIFY(mkfifo((folder / "fifo.cfg").c_str(), 0600) == 0);
+    QVERIFY(!ReplaceConfigFile(folder / "fifo.cfg", "x", error));
+    QVERIFY(std::filesystem::is_fifo(folder / "fifo.cfg"));
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(folder), {}), 4);
 
-    // Reading: missing is empty, a folder cannot be read.
+    // Reading: missing is empty; a folder or a pipe is not read (a pipe would block).
     QCOMPARE(ReadConfigText(folder / "none.cfg"), std::optional<std::string>(""));
     QCOMPARE(ReadConfigText(folder / "dir.cfg"), std::nullopt);
+    QCOMPARE(ReadConfigText(folder / "fifo.cfg"), std::nullopt);
+    QCOMPARE(ReadConfigText("/dev/zero"), std::nullopt);
     Write(folder / "nul.cfg", std::string("a\0b", 3));
     QCOMPARE(ReadConfigText(folder / "nul.cfg")->size(), 3u);
 }
