@@ -8,9 +8,6 @@
 namespace tmv14 {
 namespace {
 
-// A real catalogue of forty strings is a few kilobytes; anything far larger is not one.
-constexpr qint64 MaxModuleSize = 4 * 1024 * 1024;
-
 QString& ProgramDirectoryOverride() {
     static QString directory;
     return directory;
@@ -36,8 +33,7 @@ QString LoadLangString(unsigned id, QString moduleName) {
     if (!moduleName.isEmpty()) {
         // Only the file in the program's own directory is ever opened; no search path.
         QFile module(GetProgramDirectory() + QLatin1Char('/') + moduleName);
-        if (QFileInfo(module).isFile() && module.size() <= MaxModuleSize &&
-            module.open(QIODevice::ReadOnly)) {
+        if (QFileInfo(module).isFile() && module.open(QIODevice::ReadOnly)) {
             const QByteArray data = module.readAll();
             QTranslator strings;
             if (strings.load(reinterpret_cast<const uchar*>(data.constData()), data.size())) {

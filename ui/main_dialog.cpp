@@ -171,11 +171,10 @@ VER36UvadariradAza::VER36UvadariradAza(Adapter& adapter, DeviceChangeSource& dev
     m_btnConnect = DlgItem<QPushButton>(IDC_CONNECT);
 
     // Radio buttons are exclusive among all siblings unless grouped.
-    for (auto [group, firstId] :
-         {std::pair{&targets1_, IDC_TARGET_ALL1}, std::pair{&targets2_, IDC_TARGET_ALL2}}) {
-        *group = new QButtonGroup(this);
+    for (int firstId : {IDC_TARGET_ALL1, IDC_TARGET_ALL2}) {
+        auto* group = new QButtonGroup(this);
         for (int id : RadioGroup(MainTemplate, firstId)) {
-            (*group)->addButton(DlgItem<QRadioButton>(id));
+            group->addButton(DlgItem<QRadioButton>(id));
         }
     }
 
@@ -184,8 +183,6 @@ VER36UvadariradAza::VER36UvadariradAza(Adapter& adapter, DeviceChangeSource& dev
             &VER36UvadariradAza::OnDeviceChange);
     OnInitDialog();
 }
-
-VER36UvadariradAza::~VER36UvadariradAza() = default;
 
 QWidget* VER36UvadariradAza::GetDlgItem(int id) const {
     for (const ControlTemplate& control : MainTemplate) {

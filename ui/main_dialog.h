@@ -11,7 +11,6 @@
 #include "model/register_codec.h"
 #include "ui/message_box.h"
 
-class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QMenuBar;
@@ -32,7 +31,6 @@ class VER36UvadariradAza : public QDialog {
 public:
     // `adapter` and `deviceChanges` must outlive the dialog.
     VER36UvadariradAza(Adapter& adapter, DeviceChangeSource& deviceChanges);
-    ~VER36UvadariradAza() override;
 
     // Exchanges the radio groups with m_nTarget1 and m_nTarget2: controls to members when
     // `saveAndValidate` is true, members to controls otherwise.
@@ -93,6 +91,8 @@ private:
     void OnInitDialog();
     void OnCommand(int commandId);
     void OnOK();
+    // A modal box owned by the dialog, its texts in the current language.
+    MessageBox::Answer ShowBox(MessageBox::Icon icon, unsigned textId, unsigned titleId);
 
     // Control rules.
     void FillSceneList(QComboBox* list, int first, std::string_view prefix);
@@ -119,7 +119,6 @@ private:
     void OnAbout();
 
     // Connection.
-    MessageBox::Answer ShowBox(MessageBox::Icon icon, unsigned textId, unsigned titleId);
     void OnConnect();
     void OnDisconnect();
     void OnClose();
@@ -143,8 +142,6 @@ private:
     Adapter& adapter_;
     QWidget* content_ = nullptr;
     QMenuBar* menu_ = nullptr;
-    QButtonGroup* targets1_ = nullptr;
-    QButtonGroup* targets2_ = nullptr;
 };
 
 }  // namespace tmv14

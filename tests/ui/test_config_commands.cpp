@@ -289,13 +289,18 @@ void TestConfigCommands::saveIntoReadOnlyFolder() {
                                       QFileDevice::ReadOther | QFileDevice::ExeOther);
     QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFileDevice::ExeOther);
     QProcess child;
+    QString program = QCoreApplication::applicationFilePath();
     if (geteuid() == 0) {
+        // The build tree may be closed to other users: the child runs from a copy.
+        const QString copy = dir.filePath("child");
+        QVERIFY(QFile::copy(program, copy));
+        QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOther);
+        program = copy;
         child.setChildProcessModifier([] {
-            if (setgid(65534) != 0 || setuid(65534) != 0)
-                _exit(3);
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
         });
     }
-    child.start(QCoreApplication::applicationFilePath(), {"--save-child", path});
+    child.start(program, {"--save-child", path});
     QVERIFY(child.waitForFinished(30000));
     const QString output = QString::fromUtf8(child.readAllStandardOutput());
     QCOMPARE(child.exitCode(), 0);
