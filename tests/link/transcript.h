@@ -3,6 +3,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -13,8 +14,8 @@ Q_DECLARE_METATYPE(Bytes)
 
 // `head` followed by zeros up to `size`.
 inline Bytes Padded(std::initializer_list<std::uint8_t> head, std::size_t size) {
-    Bytes bytes(head);
-    bytes.resize(size, 0);
+    Bytes bytes(std::max(size, head.size()), 0);
+    std::copy(head.begin(), head.end(), bytes.begin());
     return bytes;
 }
 
