@@ -1,6 +1,4 @@
 // Write and Read: the register block between the controls and the gateway.
-#include <QLabel>
-
 #include "link/transactions.h"
 #include "model/register_codec.h"
 #include "ui/busy_cursor.h"
