@@ -100,11 +100,13 @@ inline QString Enabled(const DialogFixture& f) {
     return names.join(QLatin1Char(' '));
 }
 
-// Runs a script of user actions: "mode1=4" chooses entry 4 of IDC_MODE1, "scene1=3" entry 3 of
-// IDC_SCENE1, and a radio name ("GROUP1R", "SINGLE2R", ...) clicks that radio.
+// Runs a script of user actions: "mode1=4" chooses entry 4 of IDC_MODE1 (likewise scene, device
+// and group lists), and a radio name ("GROUP1R", "SINGLE2R", ...) clicks that radio.
 inline void Play(const DialogFixture& f, const QString& script) {
-    static const QMap<QString, int> Lists{
-        {"mode1", IDC_MODE1}, {"mode2", IDC_MODE2}, {"scene1", IDC_SCENE1}, {"scene2", IDC_SCENE2}};
+    static const QMap<QString, int> Lists{{"mode1", IDC_MODE1},     {"mode2", IDC_MODE2},
+                                          {"scene1", IDC_SCENE1},   {"scene2", IDC_SCENE2},
+                                          {"device1", IDC_DEVICE1}, {"device2", IDC_DEVICE2},
+                                          {"group1", IDC_GROUP1},   {"group2", IDC_GROUP2}};
     static const QMap<QString, int> Radios{
         {"ALL1R", IDC_TARGET_ALL1},       {"SINGLE1R", IDC_TARGET_SINGLE1},
         {"GROUP1R", IDC_TARGET_GROUP1},   {"ALL2R", IDC_TARGET_ALL2},

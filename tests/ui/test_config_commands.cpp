@@ -101,14 +101,7 @@ void TestConfigCommands::exampleFileAndRoundTrip() {
     QStringList saved;
     {
         DialogFixture f;
-        f.Choose(IDC_MODE1, 4);
-        f.Choose(IDC_SCENE1, 3);
-        f.Click(IDC_TARGET_SINGLE1);
-        f.Choose(IDC_DEVICE1, 12);
-        f.Choose(IDC_MODE2, 3);
-        f.Choose(IDC_SCENE2, 7);
-        f.Click(IDC_TARGET_GROUP2);
-        f.Choose(IDC_GROUP2, 5);
+        Play(f, "mode1=4 scene1=3 SINGLE1R device1=12 mode2=3 scene2=7 GROUP2R group2=5");
         Save(f, path);
         QCOMPARE(ReadAll(path), ExampleFile);
         saved = Snapshot(f);
@@ -297,7 +290,8 @@ void TestConfigCommands::saveIntoReadOnlyFolder() {
         QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOther);
         program = copy;
         child.setChildProcessModifier([] {
-            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(3);
         });
     }
     child.start(program, {"--save-child", path});

@@ -232,13 +232,7 @@ void TestConnection::writeOutcomes() {
     f.Click(IDC_CONNECT);
     f.sim.SetFault(fault);
     // Function 1 on GO to scene 5 on group 3, Function 2 on ON/OFF on device 10.
-    f.Choose(IDC_MODE1, 4);
-    f.Choose(IDC_SCENE1, 5);
-    f.Click(IDC_TARGET_GROUP1);
-    f.Choose(IDC_GROUP1, 3);
-    f.Choose(IDC_MODE2, 1);
-    f.Click(IDC_TARGET_SINGLE2);
-    f.Choose(IDC_DEVICE2, 10);
+    Play(f, "mode1=4 scene1=5 GROUP1R group1=3 mode2=1 SINGLE2R device2=10");
     f.sim.ClearTranscript();
     f.Click(IDC_WRITE);
     QCOMPARE(Transfers(f.sim.Transcript()).first(),
@@ -381,14 +375,7 @@ void TestConnection::writeThenReadShowsTheSame() {
     Boxes boxes;
     DialogFixture f;
     f.Click(IDC_CONNECT);
-    f.Choose(IDC_MODE1, 5);
-    f.Choose(IDC_SCENE1, 8);
-    f.Click(IDC_TARGET_SINGLE1);
-    f.Choose(IDC_DEVICE1, 33);
-    f.Choose(IDC_MODE2, 2);
-    f.Choose(IDC_SCENE2, 11);
-    f.Click(IDC_TARGET_GROUP2);
-    f.Choose(IDC_GROUP2, 14);
+    Play(f, "mode1=5 scene1=8 SINGLE1R device1=33 mode2=2 scene2=11 GROUP2R group2=14");
     f.Click(IDC_WRITE);
     QCOMPARE(boxes.Texts(), QStringList{"Settings transferred successfully."});
 
@@ -402,10 +389,7 @@ void TestConnection::writeThenReadShowsTheSame() {
         return state;
     };
     const QStringList written = shown();
-    f.Choose(IDC_MODE1, 2);
-    f.Click(IDC_TARGET_ALL1);
-    f.Choose(IDC_MODE2, 0);
-    f.Click(IDC_TARGET_ALL2);
+    Play(f, "mode1=2 ALL1R mode2=0 ALL2R");
     f.Click(IDC_READ);
     QCOMPARE(shown(), written);
 }

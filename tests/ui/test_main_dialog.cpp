@@ -166,8 +166,7 @@ void TestMainDialog::rules() {
 
 void TestMainDialog::function2SurvivesDisabledPeriod() {
     DialogFixture f;
-    Play(f, "mode1=4 GROUP2R mode2=3 scene2=4");
-    f.Choose(IDC_GROUP2, 9);
+    Play(f, "mode1=4 GROUP2R mode2=3 scene2=4 group2=9");
     const QStringList scenes = f.Entries(IDC_SCENE2);
     Play(f, "mode1=0");
     QCOMPARE(Enabled(f), QString("MODE1"));
