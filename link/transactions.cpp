@@ -57,8 +57,11 @@ std::optional<RegisterBlock> ReadRegisterBlock(Adapter& adapter, AdapterHandle h
     return BlockFromReply(buffer);
 }
 
-std::uint8_t FindGateway(Adapter& adapter, AdapterHandle handle) {
+std::uint8_t FindGateway(Adapter& adapter, AdapterHandle handle, const ScanProgress& progress) {
     for (int address = FirstDeviceAddress; address <= LastDeviceAddress; ++address) {
+        if (progress && !progress(address)) {
+            return 0;
+        }
         if (ProbeAddress(adapter, handle, address)) {
             return AddressByte(address);
         }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "link/adapter.h"
@@ -29,8 +30,12 @@ WriteOutcome WriteRegisterBlock(Adapter& adapter, AdapterHandle handle, std::uin
 std::optional<RegisterBlock> ReadRegisterBlock(Adapter& adapter, AdapterHandle handle,
                                                std::uint8_t addressByte);
 
+// Called before each address (1 to 127) is probed; returning false ends the scan as if no
+// device had answered.
+using ScanProgress = std::function<bool(int address)>;
+
 // Probes addresses 1 to 127 in order and returns the address byte of the first device that
-// answers, or 0 when none does.
-std::uint8_t FindGateway(Adapter& adapter, AdapterHandle handle);
+// answers, or 0 when none does or `progress` cancels the scan.
+std::uint8_t FindGateway(Adapter& adapter, AdapterHandle handle, const ScanProgress& progress = {});
 
 }  // namespace tmv14

@@ -68,6 +68,16 @@ void WriteConfigInt(IniFile& file, std::string_view section, std::string_view ke
     file.SetValue(section, key, std::to_string(value));
 }
 
+SwitchSettings ReadSwitchSettings(const IniFile& file, std::string_view section) {
+    SwitchSettings settings;
+    settings.addressKind = ReadConfigInt(file, section, ConfigKey::AddressType);
+    settings.deviceIndex = ReadConfigInt(file, section, ConfigKey::Address);
+    settings.groupIndex = ReadConfigInt(file, section, ConfigKey::Group);
+    settings.modeIndex = ReadConfigInt(file, section, ConfigKey::Mode);
+    settings.sceneIndex = ReadConfigInt(file, section, ConfigKey::Scene);
+    return settings;
+}
+
 void WriteSwitchSettings(IniFile& file, std::string_view section, const SwitchSettings& settings) {
     WriteConfigInt(file, section, ConfigKey::AddressType, settings.addressKind);
     WriteConfigInt(file, section, ConfigKey::Address, settings.deviceIndex);

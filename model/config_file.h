@@ -32,6 +32,9 @@ std::int32_t ReadConfigInt(const IniFile& file, std::string_view section, std::s
 void WriteConfigInt(IniFile& file, std::string_view section, std::string_view key,
                     std::int32_t value);
 
+// Reads one function's keys as they stand, each as ReadConfigInt reads it; dapc_cmd is not read.
+SwitchSettings ReadSwitchSettings(const IniFile& file, std::string_view section);
+
 // Writes the six keys of one function, in the file's order.
 void WriteSwitchSettings(IniFile& file, std::string_view section, const SwitchSettings& settings);
 

@@ -49,17 +49,18 @@ void VER36UvadariradAza::OnSaveConfig() {
 
 int VER36UvadariradAza::LoadFunction(const IniFile& file, std::string_view section,
                                      const FunctionControls& function, int& target) {
-    target = ReadConfigInt(file, section, ConfigKey::AddressType);
+    const SwitchSettings settings = ReadSwitchSettings(file, section);
+    target = settings.addressKind;
     EnableTargetLists(function, target);
-    function.device->setCurrentIndex(ReadConfigInt(file, section, ConfigKey::Address));
-    function.group->setCurrentIndex(ReadConfigInt(file, section, ConfigKey::Group));
+    function.device->setCurrentIndex(settings.deviceIndex);
+    function.group->setCurrentIndex(settings.groupIndex);
     function.mode->setEnabled(true);
-    const int mode = ReadConfigInt(file, section, ConfigKey::Mode);
+    const int mode = settings.modeIndex;
     function.mode->setCurrentIndex(mode);
-    // Only a scene mode reads its scene; other modes leave the scene list as it was.
+    // Only a scene mode takes its scene; other modes leave the scene list as it was.
     const bool inList = mode >= 0 && mode < ModeCodeCount - function.listOffset;
     if (inList && FillSceneListForMode(function.scene, mode + function.listOffset, m_nLanguage)) {
-        function.scene->setCurrentIndex(ReadConfigInt(file, section, ConfigKey::Scene));
+        function.scene->setCurrentIndex(settings.sceneIndex);
         function.scene->setEnabled(true);
     }
     return mode;

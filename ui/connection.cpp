@@ -4,8 +4,7 @@
 #include <QPushButton>
 #include <cstdlib>
 
-#include "link/reports.h"
-#include "link/transactions.h"
+#include "link/connect.h"
 #include "ui/busy_cursor.h"
 #include "ui/ids.h"
 #include "ui/localization.h"
@@ -13,7 +12,6 @@
 
 namespace tmv14 {
 namespace {
-constexpr std::uint32_t ReadTimeoutMs = 1000;
 constexpr int ExitAdapterLost = 1;
 }  // namespace
 
@@ -24,35 +22,36 @@ MessageBox::Answer VER36UvadariradAza::ShowBox(MessageBox::Icon icon, unsigned t
 }
 
 void VER36UvadariradAza::OnConnect() {
-    m_hAdapter = adapter_.OpenAdapter();  // a handle already held is replaced, not closed
-    adapter_.SetAdapterReadTimeout(m_hAdapter, ReadTimeoutMs);
     m_stStateDongle->setPixmap(m_hIconFail);
     m_stStateGateway->setPixmap(m_hIconFail);
-    m_gatewayAddr = 0;
+    ConnectResult result;
+    {
+        BusyCursor busy;
+        result = ConnectGateway(adapter_);
+    }
+    m_hAdapter = result.handle;  // a handle already held is replaced, not closed
+    m_gatewayAddr = result.gatewayAddress;
 
-    if (!m_hAdapter) {
-        ShowBox(MessageBox::Icon::Error, IDS_NO_ADAPTER, IDS_BOX_TITLE);
-        m_stStateDongle->setPixmap(m_hIconFail);
-    } else if (adapter_.CountAdapters() != 1) {
-        ShowBox(MessageBox::Icon::Error, IDS_TOO_MANY_ADAPTERS, IDS_BOX_TITLE);
-        m_stStateDongle->setPixmap(m_hIconWarn);
-    } else {
-        {
-            BusyCursor busy;
-            EnableI2C(adapter_, m_hAdapter);
+    switch (result.outcome) {
+        case ConnectOutcome::NoAdapter:
+            ShowBox(MessageBox::Icon::Error, IDS_NO_ADAPTER, IDS_BOX_TITLE);
+            break;
+        case ConnectOutcome::TooManyAdapters:
+            ShowBox(MessageBox::Icon::Error, IDS_TOO_MANY_ADAPTERS, IDS_BOX_TITLE);
+            m_stStateDongle->setPixmap(m_hIconWarn);
+            break;
+        case ConnectOutcome::NoGateway:
             m_stStateDongle->setPixmap(m_hIconOk);
-            m_gatewayAddr = FindGateway(adapter_, m_hAdapter);
-        }
-        if (m_gatewayAddr != 0) {
+            ShowBox(MessageBox::Icon::Error, IDS_NO_GATEWAY, IDS_BOX_TITLE);
+            break;
+        case ConnectOutcome::Connected:
+            m_stStateDongle->setPixmap(m_hIconOk);
             m_stStateGateway->setPixmap(m_hIconOk);
             m_btnWrite->setEnabled(true);
             m_btnRead->setEnabled(true);
             GetDlgItem(IDC_DISCONNECT)->setEnabled(true);
             m_btnConnect->setEnabled(false);
-        } else {
-            ShowBox(MessageBox::Icon::Error, IDS_NO_GATEWAY, IDS_BOX_TITLE);
-            m_stStateGateway->setPixmap(m_hIconFail);
-        }
+            break;
     }
     update();
 }

@@ -1,0 +1,25 @@
+#include "link/connect.h"
+
+#include "link/reports.h"
+
+namespace tmv14 {
+
+ConnectResult ConnectGateway(Adapter& adapter, const ScanProgress& progress) {
+    ConnectResult result;
+    result.handle = adapter.OpenAdapter();
+    adapter.SetAdapterReadTimeout(result.handle, ConnectReadTimeoutMs);
+    if (!result.handle) {
+        return result;
+    }
+    if (adapter.CountAdapters() != 1) {
+        result.outcome = ConnectOutcome::TooManyAdapters;
+        return result;
+    }
+    EnableI2C(adapter, result.handle);
+    result.gatewayAddress = FindGateway(adapter, result.handle, progress);
+    result.outcome =
+        result.gatewayAddress != 0 ? ConnectOutcome::Connected : ConnectOutcome::NoGateway;
+    return result;
+}
+
+}  // namespace tmv14

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+#include "link/adapter.h"
+#include "link/transactions.h"
+
+namespace tmv14 {
+
+enum class ConnectOutcome {
+    NoAdapter,        // no adapter could be opened
+    TooManyAdapters,  // an adapter was opened, but not exactly one is attached
+    NoGateway,        // the adapter is ready, but no address answered (or the scan was cancelled)
+    Connected,        // a gateway answered
+};
+
+struct ConnectResult {
+    ConnectOutcome outcome = ConnectOutcome::NoAdapter;
+    AdapterHandle handle = nullptr;   // the opened adapter; nullptr only with NoAdapter
+    std::uint8_t gatewayAddress = 0;  // address byte of the gateway; 0 unless Connected
+};
+
+// The read timeout a connection sets on its adapter.
+inline constexpr std::uint32_t ConnectReadTimeoutMs = 1000;
+
+// Opens the adapter, sets its read timeout, checks that exactly one adapter is attached,
+// enables its I2C and scans for the gateway. The caller owns the returned handle, whatever the
+// outcome.
+ConnectResult ConnectGateway(Adapter& adapter, const ScanProgress& progress = {});
+
+}  // namespace tmv14
