@@ -144,6 +144,7 @@ private slots:
     void handleFollowsTheNode();
     void reportsOfOtherLengthsOrWithoutHandle();
     void listBuses();
+    void linuxCallsOnNodesThatAreNoBus();
 };
 
 void TestI2cDevAdapter::scanWriteReadTranscript() {
@@ -414,6 +415,34 @@ void TestI2cDevAdapter::listBuses() {
     QCOMPARE(QString::fromStdString(buses[2].node), QStringLiteral("/dev/i2c-10"));
     QCOMPARE(QString::fromStdString(buses[2].name), QStringLiteral("USB bridge"));
     QVERIFY(ListI2cBuses(classDirectory / "missing").empty());
+}
+
+// This machine has no I2C bus: the real system calls meet a character device that is not one,
+// and a regular file.
+void TestI2cDevAdapter::linuxCallsOnNodesThatAreNoBus() {
+    const auto system = MakeLinuxI2cDevSystem();
+    std::string problem;
+    auto node = OpenI2cBus(*system, "/dev/null", problem);
+    QVERIFY2(node, problem.c_str());
+    std::uint8_t data[4] = {};
+    i2c_msg message{0x10, I2C_M_RD, 4, data};
+    QCOMPARE(node->Transfer({&message, 1}), ENOTTY);
+    QCOMPARE(node->SetTimeout(100), ENOTTY);
+
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    QVERIFY(!OpenI2cBus(*system, file.fileName().toStdString(), problem));
+    QCOMPARE(QString::fromStdString(problem), file.fileName() + ": not an I2C bus node");
+    QVERIFY(!OpenI2cBus(*system, "/dev/i2c-does-not-exist", problem));
+    QVERIFY(problem.find("no such I2C bus node") != std::string::npos);
+    QCOMPARE(QString::fromStdString(system->GroupName(0)), QString("root"));
+
+    // Every probe fails with ENOTTY, so the driver connects to the node and finds no gateway.
+    I2cDevAdapter adapter(MakeLinuxI2cDevSystem(), "/dev/null");
+    const auto connected = ConnectGateway(adapter);
+    QCOMPARE(connected.outcome, ConnectOutcome::NoGateway);
+    QCOMPARE(adapter.OpenAdapter(), connected.handle);
+    adapter.CloseAdapter(connected.handle);
 }
 
 QTEST_APPLESS_MAIN(TestI2cDevAdapter)
