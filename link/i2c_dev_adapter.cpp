@@ -155,7 +155,8 @@ I2cDevAdapter::OpenedBus* I2cDevAdapter::Live(AdapterHandle handle) {
 }
 
 bool I2cDevAdapter::NodeGone(const OpenedBus& bus) {
-    return system_->Stat(path_) != bus.info;
+    const auto now = system_->Stat(path_);
+    return !now || !now->SameNode(bus.info);
 }
 
 AdapterHandle I2cDevAdapter::OpenAdapter() {

@@ -15,14 +15,17 @@
 
 namespace tmv14 {
 
-// What stat() tells of a bus node. A node removed and made again (a USB-I2C bridge plugged
-// out and in) gets a new inode, so equal values mean the same node.
+// What stat() tells of a bus node.
 struct I2cNodeInfo {
     std::uint64_t fileSystem = 0;
     std::uint64_t inode = 0;
     std::uint32_t group = 0;
     bool characterDevice = false;
-    bool operator==(const I2cNodeInfo&) const = default;
+    // A node removed and made again (a USB-I2C bridge plugged out and in) gets a new inode;
+    // its owner and mode may change while it stays (udev sets them after the kernel).
+    bool SameNode(const I2cNodeInfo& other) const {
+        return fileSystem == other.fileSystem && inode == other.inode;
+    }
 };
 
 // An opened bus node (/dev/i2c-N); destroying it closes the node.

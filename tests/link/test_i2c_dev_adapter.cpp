@@ -347,6 +347,8 @@ void TestI2cDevAdapter::handleFollowsTheNode() {
     QCOMPARE(adapter.CountAdapters(), 1u);
     QCOMPARE(adapter.GetAdapterProductId(first), 0x3AC4u);
     QCOMPARE(adapter.OpenAdapter(), first);
+    bus.system->group = 5;  // udev gives the node its group after the kernel made it
+    QCOMPARE(adapter.OpenAdapter(), first);
 
     bus.system->ReplaceNode();  // plugged out and in between two device-change checks
     const AdapterHandle second = adapter.OpenAdapter();
