@@ -114,11 +114,13 @@ std::vector<I2cBusEntry> ListI2cBuses(const std::filesystem::path& classDirector
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(classDirectory, error)) {
         const std::string name = entry.path().filename().string();
+        if (!name.starts_with(BusPrefix)) {
+            continue;
+        }
         int number = 0;
-        const char* digits = name.data() + BusPrefix.size();
         const char* end = name.data() + name.size();
-        if (!name.starts_with(BusPrefix) || digits == end ||
-            std::from_chars(digits, end, number).ptr != end) {
+        const auto [stop, error] = std::from_chars(name.data() + BusPrefix.size(), end, number);
+        if (error != std::errc{} || stop != end) {
             continue;
         }
         std::string busName;

@@ -402,7 +402,10 @@ void TestI2cDevAdapter::listBuses() {
                                                           {"i2c-2", "SoC I2C adapter"},
                                                           {"i2c-1", ""},
                                                           {"i2c-x", "not a bus"},
-                                                          {"power", "not a bus"}}) {
+                                                          {"power", "not a bus"},
+                                                          {"i2c-", "not a bus"},
+                                                          {"i2c-3x", "not a bus"},
+                                                          {"ic", "not a bus"}}) {
         std::filesystem::create_directory(classDirectory / entry);
         if (!name.empty()) {
             std::ofstream(classDirectory / entry / "name") << name;
