@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
+
+#include "link/products.h"
 
 namespace tmv14 {
 namespace {
 
 constexpr std::uint8_t UnnumberedReport = 0x00;
-constexpr std::uint32_t KnownProducts[] = {ProductId::Small70, ProductId::Small71,
-                                           ProductId::Large73, ProductId::Small74};
 
 class HidapiConnection final : public HidConnection {
 public:
@@ -69,9 +70,7 @@ HidAdapter::~HidAdapter() = default;
 std::vector<HidDeviceEntry> HidAdapter::AttachedAdapters() {
     auto entries = backend_->Enumerate();
     std::erase_if(entries, [this](const HidDeviceEntry& entry) {
-        const bool known =
-            std::ranges::find(KnownProducts, entry.productId) != std::end(KnownProducts);
-        return !known || (vendorId_ && entry.vendorId != *vendorId_);
+        return !FindProduct(entry.productId) || (vendorId_ && entry.vendorId != *vendorId_);
     });
     return entries;
 }

@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "link/adapter.h"
+#include "link/products.h"
 
 namespace tmv14 {
 
