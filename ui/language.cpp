@@ -132,7 +132,7 @@ void VER36UvadariradAza::ApplyLanguage(QString moduleName) {
     m_cbMode2->clear();
 
     const bool german = moduleName == QLatin1String(GermanModule);
-    const int language = german ? 1 : 0;
+    const int language = german ? LanguageGerman : LanguageEnglish;
     for (int code = 0; code < ModeCodeCount; ++code) {
         m_cbMode1->addItem(ToQString(ModeNames[code](language)));
     }
@@ -161,13 +161,13 @@ void VER36UvadariradAza::ApplyLanguage(QString moduleName) {
 
 void VER36UvadariradAza::OnLanguageGerman() {
     m_strLangModule = QString::fromLatin1(GermanModule);
-    m_nLanguage = 1;
+    m_nLanguage = LanguageGerman;
     ApplyLanguage(m_strLangModule);
 }
 
 void VER36UvadariradAza::OnLanguageEnglish() {
     m_strLangModule = QString::fromLatin1(EnglishModule);
-    m_nLanguage = 0;
+    m_nLanguage = LanguageEnglish;
     ApplyLanguage(m_strLangModule);
 }
 
