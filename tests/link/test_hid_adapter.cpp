@@ -4,7 +4,7 @@
 
 #include "link/hid_adapter.h"
 #include "link/reports.h"
-#include "transcript.h"
+#include "support/transcript.h"
 
 using namespace tmv14;
 

@@ -5,8 +5,8 @@
 #include "link/reports.h"
 #include "link/sim_adapter.h"
 #include "link/transactions.h"
-#include "scripted_adapter.h"
-#include "transcript.h"
+#include "support/scripted_adapter.h"
+#include "support/transcript.h"
 
 using namespace tmv14;
 

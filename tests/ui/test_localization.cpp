@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 
 #include "dialog_fixture.h"
-#include "gui_test_main.h"
+#include "support/offscreen_test_main.h"
 #include "ui/localization.h"
 
 using namespace tmv14;
@@ -199,5 +199,5 @@ void TestLocalization::moduleWithoutAnId() {
     QCOMPARE(f.dialog->windowTitle(), QString("TMV14 Vorozuzeviza"));
 }
 
-TMV14_GUI_TEST_MAIN(TestLocalization)
+TMV14_OFFSCREEN_TEST_MAIN(TestLocalization)
 #include "test_localization.moc"

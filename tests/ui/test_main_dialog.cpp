@@ -2,8 +2,8 @@
 #include <QPushButton>
 
 #include "dialog_fixture.h"
-#include "gui_test_main.h"
 #include "message_boxes.h"
+#include "support/offscreen_test_main.h"
 #include "ui/about_dialog.h"
 
 using namespace tmv14;
@@ -279,5 +279,5 @@ void TestMainDialog::aboutBox() {
     QVERIFY(f.dialog->isVisible());
 }
 
-TMV14_GUI_TEST_MAIN(TestMainDialog)
+TMV14_OFFSCREEN_TEST_MAIN(TestMainDialog)
 #include "test_main_dialog.moc"
