@@ -120,6 +120,8 @@ QMenuBar* VER36UvadariradAza::LoadMenu(int menuId) {
 }
 
 void VER36UvadariradAza::ApplyLanguage(QString moduleName) {
+    // Once per switch: the texts below and every message box until the next switch.
+    ReadLanguageModule(moduleName);
     for (const ControlText& entry : ControlTexts) {
         SetControlText(GetDlgItem(entry.controlId), LoadLangString(entry.stringId, moduleName));
     }
