@@ -1,8 +1,13 @@
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <sys/stat.h>
 
 #include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "model/config_file.h"
 
@@ -32,6 +37,9 @@ private slots:
     void editsKeepEveryOtherLine_data();
     void editsKeepEveryOtherLine();
     void replaceFile();
+    void valuesCutAt511Characters();
+    void replacedFileKeepsItsMode();
+    void readOnlyFileIsNotReplaced();
 };
 
 void TestConfigFile::numberConversion_data() {
@@ -171,6 +179,55 @@ void TestConfigFile::replaceFile() {
     QCOMPARE(ReadConfigText("/dev/zero"), std::nullopt);
     Write(folder / "nul.cfg", std::string("a\0b", 3));
     QCOMPARE(ReadConfigText(folder / "nul.cfg")->size(), 3u);
+}
+
+void TestConfigFile::valuesCutAt511Characters() {
+    for (const auto& [length, kept] : {std::pair{510u, 510u}, std::pair{511u, 511u},
+                                       std::pair{512u, 511u}, std::pair{600u, 511u}}) {
+        const std::string value = std::string(length - 1, '7') + "9";
+        const IniFile file("[s]\nk=" + value + "\n");
+        QCOMPARE(file.Value("s", "k"), std::optional<std::string>(value.substr(0, kept)));
+    }
+}
+
+void TestConfigFile::replacedFileKeepsItsMode() {
+    QTemporaryDir dir;
+    const std::filesystem::path path = dir.path().toStdString() + "/a.cfg";
+    Write(path, "old");
+    QVERIFY(chmod(path.c_str(), 0604) == 0);  // no umask gives this to a new file
+    std::string error;
+    QVERIFY(ReplaceConfigFile(path, "new", error));
+    struct stat status {};
+    QVERIFY(stat(path.c_str(), &status) == 0);
+    QCOMPARE(status.st_mode & 07777, 0604u);
+}
+
+void TestConfigFile::readOnlyFileIsNotReplaced() {
+    // In a folder anyone may write to, a file without write permission is still refused, as a
+    // plain write would refuse it. Root is never refused, so as root a child without it tries.
+    QTemporaryDir dir;
+    QVERIFY(chmod(dir.path().toLocal8Bit().constData(), 0777) == 0);
+    const std::filesystem::path path = dir.path().toStdString() + "/a.cfg";
+    Write(path, "old");
+    QVERIFY(chmod(path.c_str(), 0444) == 0);
+    auto replace = [&] {
+        std::string error;
+        return ReplaceConfigFile(path, "new", error);
+    };
+    if (geteuid() != 0) {
+        QVERIFY(!replace());
+    } else {
+        const pid_t child = fork();
+        if (child == 0) {
+            constexpr uid_t Nobody = 65534;
+            _exit(setgid(Nobody) == 0 && setuid(Nobody) == 0 && !replace() ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+    QCOMPARE(Read(path), std::string("old"));
 }
 
 QTEST_APPLESS_MAIN(TestConfigFile)
