@@ -36,18 +36,29 @@ std::vector<std::string_view> Lines(std::string_view text) {
     }
 }
 
+// Equal lines; a last line that had no line end may gain the text's CR LF.
+bool SameLine(std::string_view a, std::string_view b) {
+    while (a.ends_with('\r')) {
+        a.remove_suffix(1);
+    }
+    while (b.ends_with('\r')) {
+        b.remove_suffix(1);
+    }
+    return a == b;
+}
+
 // Between the lines both texts share at the start and at the end, the old text keeps at most
 // the one line of the key and the new one at most a section header, the key and a line end.
 void RequireOtherLinesKept(std::string_view before, std::string_view after) {
     const auto old = Lines(before);
     const auto now = Lines(after);
     std::size_t head = 0;
-    while (head < old.size() && head < now.size() && old[head] == now[head]) {
+    while (head < old.size() && head < now.size() && SameLine(old[head], now[head])) {
         ++head;
     }
     std::size_t tail = 0;
     while (tail < old.size() - head && tail < now.size() - head &&
-           old[old.size() - 1 - tail] == now[now.size() - 1 - tail]) {
+           SameLine(old[old.size() - 1 - tail], now[now.size() - 1 - tail])) {
         ++tail;
     }
     Require(old.size() - head - tail <= 1);
