@@ -15,14 +15,6 @@ using AdapterHandle = AdapterDevice*;
 // Every report travels on this pipe.
 inline constexpr std::uint32_t AdapterPipe = 1;
 
-// USB product ids of the known adapters.
-namespace ProductId {
-inline constexpr std::uint32_t Small70 = 0x3A70;  // 8-byte reports
-inline constexpr std::uint32_t Small71 = 0x3A71;  // 8-byte reports
-inline constexpr std::uint32_t Small74 = 0x3AC4;  // 8-byte reports, I2C always on
-inline constexpr std::uint32_t Large73 = 0x3A73;  // 64-byte reports
-}  // namespace ProductId
-
 // The USB-to-I2C adapter: seven operations, all called from one thread. A driver owns every
 // handle it returns; handles stay valid until CloseAdapter or the driver's destruction.
 class Adapter {

@@ -3,14 +3,16 @@
 #include <hidapi.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
+#include <utility>
+
+#include "link/products.h"
 
 namespace tmv14 {
 namespace {
 
 constexpr std::uint8_t UnnumberedReport = 0x00;
-constexpr std::uint32_t KnownProducts[] = {ProductId::Small70, ProductId::Small71,
-                                           ProductId::Large73, ProductId::Small74};
 
 class HidapiConnection final : public HidConnection {
 public:
@@ -27,6 +29,16 @@ private:
     hid_device* device_;
 };
 
+// The kernel numbers every HID device it creates anew ("0003:VVVV:PPPP.NNNN"), so the name
+// behind a hidraw node tells one attachment from the next at the same node.
+std::string Attachment(const std::string& hidrawPath) {
+    const std::filesystem::path node(hidrawPath);
+    std::error_code error;
+    const auto device = std::filesystem::read_symlink(
+        std::filesystem::path("/sys/class/hidraw") / node.filename() / "device", error);
+    return error ? std::string() : device.filename().string();
+}
+
 class HidapiBackend final : public HidBackend {
 public:
     HidapiBackend() { hid_init(); }
@@ -36,7 +48,8 @@ public:
         std::vector<HidDeviceEntry> entries;
         hid_device_info* list = hid_enumerate(0, 0);
         for (const hid_device_info* info = list; info; info = info->next) {
-            entries.push_back({info->path ? info->path : "", info->vendor_id, info->product_id});
+            const std::string path = info->path ? info->path : "";
+            entries.push_back({path, info->vendor_id, info->product_id, Attachment(path)});
         }
         hid_free_enumeration(list);
         return entries;
@@ -56,6 +69,7 @@ std::unique_ptr<HidBackend> MakeHidapiBackend() {
 
 struct HidAdapter::OpenedDevice : AdapterDevice {
     std::string path;
+    std::string attachment;
     std::uint16_t productId = 0;
     std::unique_ptr<HidConnection> connection;  // null once closed
     int readTimeoutMs = 0;
@@ -67,13 +81,17 @@ HidAdapter::HidAdapter(std::unique_ptr<HidBackend> backend, std::optional<std::u
 HidAdapter::~HidAdapter() = default;
 
 std::vector<HidDeviceEntry> HidAdapter::AttachedAdapters() {
-    auto entries = backend_->Enumerate();
-    std::erase_if(entries, [this](const HidDeviceEntry& entry) {
-        const bool known =
-            std::ranges::find(KnownProducts, entry.productId) != std::end(KnownProducts);
-        return !known || (vendorId_ && entry.vendorId != *vendorId_);
-    });
-    return entries;
+    std::vector<HidDeviceEntry> adapters;
+    for (HidDeviceEntry& entry : backend_->Enumerate()) {
+        const bool adapter =
+            FindProduct(entry.productId) && (!vendorId_ || entry.vendorId == *vendorId_);
+        const bool listed = std::ranges::any_of(
+            adapters, [&](const HidDeviceEntry& known) { return known.path == entry.path; });
+        if (adapter && !listed) {
+            adapters.push_back(std::move(entry));
+        }
+    }
+    return adapters;
 }
 
 HidAdapter::OpenedDevice* HidAdapter::Live(AdapterHandle handle) {
@@ -88,10 +106,11 @@ AdapterHandle HidAdapter::OpenAdapter() {
         return nullptr;
     }
     // An adapter already open keeps its handle while it stays attached, wherever it now
-    // stands in the enumeration.
+    // stands in the enumeration; plugged back at the same path it is another attachment.
     for (const auto& opened : opened_) {
-        const bool stillAttached = std::ranges::any_of(
-            attached, [&](const HidDeviceEntry& entry) { return entry.path == opened->path; });
+        const bool stillAttached = std::ranges::any_of(attached, [&](const HidDeviceEntry& entry) {
+            return entry.path == opened->path && entry.attachment == opened->attachment;
+        });
         if (opened->connection && stillAttached) {
             return opened.get();
         }
@@ -102,6 +121,7 @@ AdapterHandle HidAdapter::OpenAdapter() {
     }
     auto opened = std::make_unique<OpenedDevice>();
     opened->path = attached.front().path;
+    opened->attachment = attached.front().attachment;
     opened->productId = attached.front().productId;
     opened->connection = std::move(connection);
     opened_.push_back(std::move(opened));

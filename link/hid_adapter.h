@@ -11,11 +11,15 @@
 
 namespace tmv14 {
 
-// One attached HID device as enumeration reports it.
+// One attached HID device as enumeration reports it. A device may be listed once per
+// top-level collection of its report descriptor, each time with the same path.
 struct HidDeviceEntry {
     std::string path;
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
+    // Names this attachment: a device pulled and plugged back, even at the same path, gets
+    // another. Empty when the system does not tell.
+    std::string attachment;
 };
 
 // An opened HID device; destroying it closes the device.
@@ -41,8 +45,9 @@ public:
 // The hidapi-hidraw backend. hid_init runs on construction and hid_exit on destruction.
 std::unique_ptr<HidBackend> MakeHidapiBackend();
 
-// The real USB adapter: the HID devices with one of the four known product ids, optionally of
-// one vendor only. Reports are unnumbered: each is written behind the report-number byte 0x00.
+// The real USB adapter: the HID devices with a known product id, optionally of one vendor only,
+// each counted once whatever its number of collections. A handle stands for one attachment.
+// Reports are unnumbered: each is written behind the report-number byte 0x00.
 class HidAdapter final : public Adapter {
 public:
     explicit HidAdapter(std::unique_ptr<HidBackend> backend,

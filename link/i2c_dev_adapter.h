@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "link/adapter.h"
+#include "link/products.h"
 
 namespace tmv14 {
 
@@ -75,7 +76,7 @@ std::vector<I2cBusEntry> ListI2cBuses(
 class I2cDevAdapter final : public Adapter {
 public:
     // The product it reports: 8-byte reports, no I2C switch, probes that only read.
-    static constexpr std::uint32_t ReportedProductId = ProductId::Small74;
+    static constexpr std::uint32_t ReportedProductId = ProductId::SmallC4;
 
     // `reportOpenProblem`, when set, hears why an OpenAdapter found no usable bus.
     I2cDevAdapter(std::unique_ptr<I2cDevSystem> system, std::string path,

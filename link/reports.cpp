@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
+#include "link/products.h"
 #include "model/register_codec.h"
 
 namespace tmv14 {
 namespace {
-
-constexpr std::uint32_t SmallReportSize = 8;
-constexpr std::uint32_t LargeReportSize = 64;
 
 void Clear(ReportBuffer& buffer, std::uint32_t size) {
     std::fill_n(buffer.begin(), size, std::uint8_t{0});
@@ -32,43 +30,28 @@ void BuildWriteReport(ReportBuffer& buffer, std::uint8_t addressByte,
 }
 
 std::uint32_t ReportSize(Adapter& adapter, AdapterHandle handle) {
-    switch (adapter.GetAdapterProductId(handle)) {
-        case ProductId::Small70:
-        case ProductId::Small71:
-        case ProductId::Small74:
-            return SmallReportSize;
-        case ProductId::Large73:
-            return LargeReportSize;
-        default:
-            return 0;
-    }
+    const AdapterProduct* product = FindProduct(adapter.GetAdapterProductId(handle));
+    return product ? product->reportSize : 0;
 }
 
 void EnableI2C(Adapter& adapter, AdapterHandle handle) {
-    std::uint32_t length = 0;
-    switch (adapter.GetAdapterProductId(handle)) {
-        case ProductId::Small70:
-        case ProductId::Small71:
-            length = SmallReportSize;
-            break;
-        case ProductId::Large73:
-            length = LargeReportSize;
-            break;
-        default:
-            return;  // 0x3AC4 starts in I2C mode; unknown products get nothing
+    const AdapterProduct* product = FindProduct(adapter.GetAdapterProductId(handle));
+    if (!product || product->i2cAlwaysOn) {
+        return;
     }
     ReportBuffer buffer;
-    Clear(buffer, length);
+    Clear(buffer, product->reportSize);
     buffer[ReportIdOffset] = EnableReport::Id;
     buffer[EnableReport::SwitchOffset] = EnableReport::SwitchOn;
-    adapter.WriteAdapterReport(handle, AdapterPipe, buffer.data(), length);
+    adapter.WriteAdapterReport(handle, AdapterPipe, buffer.data(), product->reportSize);
 }
 
 bool ProbeAddress(Adapter& adapter, AdapterHandle handle, int address) {
     const std::uint32_t size = ReportSize(adapter, handle);
     ReportBuffer buffer;
     Clear(buffer, size);
-    if (adapter.GetAdapterProductId(handle) == ProductId::Large73) {
+    const AdapterProduct* product = FindProduct(adapter.GetAdapterProductId(handle));
+    if (product && product->probe == ProbeForm::Write) {
         BuildWriteReport(buffer, AddressByte(address), {0x00});
     } else {
         BuildReadRequest(buffer, AddressByte(address), ProbeReadCount);
@@ -76,7 +59,9 @@ bool ProbeAddress(Adapter& adapter, AdapterHandle handle, int address) {
     if (adapter.WriteAdapterReport(handle, AdapterPipe, buffer.data(), size) == 0) {
         return false;
     }
-    if (adapter.ReadAdapterReport(handle, AdapterPipe, buffer.data(), size) == 0) {
+    // A reply that ends before the status byte would leave the request's own byte there.
+    if (adapter.ReadAdapterReport(handle, AdapterPipe, buffer.data(), size) <=
+        WriteReply::StatusOffset) {
         return false;
     }
     return buffer[WriteReply::StatusOffset] == WriteReply::ProbeAnswered;

@@ -66,16 +66,17 @@ inline constexpr std::uint8_t ProbeReadCount = 2;
 void BuildWriteReport(ReportBuffer& buffer, std::uint8_t addressByte,
                       std::initializer_list<std::uint8_t> data);
 
-// Report length of the adapter behind `handle`: 8 or 64 for the known products, 0 for any
-// other id (then every transfer is empty and fails). Asks the product id on every call.
+// Report length of the adapter behind `handle` from the product table; 0 for an unknown id
+// (then every transfer is empty and fails). Asks the product id on every call.
 std::uint32_t ReportSize(Adapter& adapter, AdapterHandle handle);
 
-// Sends the enable report that fits the product (none for 0x3AC4 and unknown ids). The result
-// of the write is not tested and no reply is read.
+// Sends the enable report that fits the product (none for a product whose I2C is always on,
+// nor for an unknown id). The result of the write is not tested and no reply is read.
 void EnableI2C(Adapter& adapter, AdapterHandle handle);
 
-// True when a device acknowledges at the 7-bit `address`: one request, one reply, reply byte 1
-// equal to 2. False on a failed write, a missing reply or any other status.
+// True when a device acknowledges at the 7-bit `address`: one request in the product's probe
+// form, one reply, reply byte 1 equal to 2. False on a failed write, a missing reply, a reply
+// too short to hold byte 1, or any other status.
 bool ProbeAddress(Adapter& adapter, AdapterHandle handle, int address);
 
 // Points the gateway's register pointer at the register block. Returns the byte count of the

@@ -5,6 +5,7 @@
 #include <deque>
 #include <thread>
 
+#include "link/products.h"
 #include "link/reports.h"
 
 namespace tmv14 {
@@ -23,13 +24,18 @@ struct SimAdapter::OpenedAdapter : AdapterDevice {
 
 namespace {
 
+// A product the program does not know still speaks in reports of some size; the program sends
+// it none of that size.
+constexpr std::uint32_t UnknownProductReportSize = 8;
+
 std::uint32_t NativeReportSize(std::uint32_t productId) {
-    return productId == ProductId::Large73 ? 64 : 8;
+    const AdapterProduct* product = FindProduct(productId);
+    return product ? product->reportSize : UnknownProductReportSize;
 }
 
-// The small product 0x3AC4 has no I2C switch: its I2C function is always on.
 bool StartsInI2cMode(std::uint32_t productId) {
-    return productId == ProductId::Small74;
+    const AdapterProduct* product = FindProduct(productId);
+    return product && product->i2cAlwaysOn;
 }
 
 // Register traffic moves more than the two bytes of a probe; only it is hit by faults.

@@ -7,10 +7,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "link/adapter.h"
 #include "link/sim_bus.h"
+#include "link/products.h"
 
 namespace tmv14 {
 

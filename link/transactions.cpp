@@ -1,6 +1,7 @@
 #include "link/transactions.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "link/reports.h"
 
@@ -49,9 +50,10 @@ std::optional<RegisterBlock> ReadRegisterBlock(Adapter& adapter, AdapterHandle h
                                                std::uint8_t addressByte) {
     const std::uint32_t size = ReportSize(adapter, handle);
     ReportBuffer buffer;
-    FetchRegisterBlock(adapter, handle, addressByte, size, buffer);
-    // A reply that never came leaves the zeroed count behind.
-    if (size <= ReadReply::CountOffset || buffer[ReadReply::CountOffset] != RegisterBlockSize) {
+    const std::uint32_t got = FetchRegisterBlock(adapter, handle, addressByte, size, buffer);
+    // A reply that ends before the block's last byte is no answer, whatever byte 1 says.
+    if (got < ReadReply::DataOffset + RegisterBlockSize ||
+        buffer[ReadReply::CountOffset] != RegisterBlockSize) {
         return std::nullopt;
     }
     return BlockFromReply(buffer);

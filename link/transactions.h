@@ -26,7 +26,7 @@ WriteOutcome WriteRegisterBlock(Adapter& adapter, AdapterHandle handle, std::uin
                                 const RegisterBlock& block);
 
 // Reads registers 8-11 of the gateway at `addressByte`. Empty unless the read reply reports
-// four bytes read.
+// four bytes read in byte 1 and reaches as far as the block's last byte.
 std::optional<RegisterBlock> ReadRegisterBlock(Adapter& adapter, AdapterHandle handle,
                                                std::uint8_t addressByte);
 

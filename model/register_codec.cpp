@@ -1,4 +1,4 @@
-#include "register_codec.h"
+#include "model/register_codec.h"
 
 namespace tmv14 {
 namespace {
@@ -40,11 +40,6 @@ std::uint8_t EncodeMode(const SwitchSettings& settings, int listOffset) {
     return Byte(Bits(code) | Byte(sceneField << ModeByte::SceneShift));
 }
 
-bool IsTwoButtonMode(int function1ModeIndex) {
-    return function1ModeIndex == static_cast<int>(ModeCode::Dimming2Button) ||
-           function1ModeIndex == static_cast<int>(ModeCode::OnOff2Button);
-}
-
 void DecodeMode(std::uint8_t modeByte, int listOffset, SwitchSettings& settings) {
     const int code = modeByte & ModeByte::CodeMask;
     const int sceneField = modeByte >> ModeByte::SceneShift;
@@ -75,6 +70,7 @@ RegisterBlock EncodeRegisterBlock(const GatewayConfig& config) {
     RegisterBlock block;
     block.target1 = EncodeTarget(config.function1);
     block.mode1 = EncodeMode(config.function1, 0);
+    // Function 1's list index is its code.
     if (IsTwoButtonMode(config.function1.modeIndex)) {
         return block;
     }

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "switch_settings.h"
+#include "model/switch_settings.h"
 
 namespace tmv14 {
 

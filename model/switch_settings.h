@@ -20,6 +20,18 @@ inline constexpr int ModeCodeCount = 7;
 // Function 2's list lacks the two 2-button modes, so its index is the code minus this.
 inline constexpr int Function2ModeOffset = 2;
 
+// A two-button mode of Function 1 takes both push-button inputs: Function 2 is then unavailable.
+constexpr bool IsTwoButtonMode(int code) {
+    return code == static_cast<int>(ModeCode::Dimming2Button) ||
+           code == static_cast<int>(ModeCode::OnOff2Button);
+}
+
+// The modes that carry a scene field and show a scene list.
+constexpr bool IsSceneMode(int code) {
+    return code == static_cast<int>(ModeCode::GoToScene) ||
+           code == static_cast<int>(ModeCode::JumpThroughScenes);
+}
+
 // Index of the selected radio button of a function's target group; -1 when none is on.
 enum class AddressKind : int { All = 0, Single = 1, Group = 2 };
 
@@ -45,13 +57,17 @@ struct GatewayConfig {
     bool operator==(const GatewayConfig&) const = default;
 };
 
-// A text in both interface languages; language 1 is German, every other value English.
+// The interface languages as the dialog's language state numbers them.
+inline constexpr int LanguageEnglish = 0;
+inline constexpr int LanguageGerman = 1;
+
+// A text in both interface languages; every language other than German reads English.
 struct LanguageTexts {
     std::string_view english;
     std::string_view german;
 
     constexpr std::string_view operator()(int language) const {
-        return language == 1 ? german : english;
+        return language == LanguageGerman ? german : english;
     }
 };
 

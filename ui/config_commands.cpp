@@ -83,12 +83,9 @@ void VER36UvadariradAza::OnOpenConfig() {
         // A file that cannot be read loads like a missing one: every key reads 0.
         const IniFile file(ReadConfigText(LocalPath(*path)).value_or(std::string()));
         const int mode1 = LoadFunction(file, ConfigKey::Function1, Function1(*this), m_nTarget1);
-        if (mode1 != static_cast<int>(ModeCode::Dimming2Button) &&
-            mode1 != static_cast<int>(ModeCode::OnOff2Button)) {
+        if (!IsTwoButtonMode(mode1)) {  // Function 1's index is its code
             m_stStateFunction2->setPixmap(m_hIconPowerOn);
-            for (int id : {IDC_TARGET_ALL2, IDC_TARGET_SINGLE2, IDC_TARGET_GROUP2}) {
-                GetDlgItem(id)->setEnabled(true);
-            }
+            EnableTargetRadios2(true);
         }
         LoadFunction(file, ConfigKey::Function2, Function2(*this), m_nTarget2);
     }

@@ -1,5 +1,7 @@
 // The rules that keep the controls of both functions consistent with the user's choices.
+#include <QButtonGroup>
 #include <QLabel>
+#include <QRadioButton>
 
 #include "ui/function_controls.h"
 #include "ui/ids.h"
@@ -40,10 +42,14 @@ bool VER36UvadariradAza::FillSceneListForMode(QComboBox* list, int code, int lan
     return true;
 }
 
-void VER36UvadariradAza::DisableFunction2() {
-    for (int id : {IDC_TARGET_ALL2, IDC_TARGET_SINGLE2, IDC_TARGET_GROUP2}) {
-        GetDlgItem(id)->setEnabled(false);
+void VER36UvadariradAza::EnableTargetRadios2(bool enabled) {
+    for (QAbstractButton* radio : m_rbTargetAll2->group()->buttons()) {
+        radio->setEnabled(enabled);
     }
+}
+
+void VER36UvadariradAza::DisableFunction2() {
+    EnableTargetRadios2(false);
     for (QComboBox* list : {m_cbGroup2, m_cbDevice2, m_cbMode2, m_cbScene2}) {
         list->setEnabled(false);
     }
@@ -52,9 +58,7 @@ void VER36UvadariradAza::DisableFunction2() {
 
 void VER36UvadariradAza::EnableFunction2() {
     m_stStateFunction2->setPixmap(m_hIconPowerOn);
-    for (int id : {IDC_TARGET_ALL2, IDC_TARGET_SINGLE2, IDC_TARGET_GROUP2}) {
-        GetDlgItem(id)->setEnabled(true);
-    }
+    EnableTargetRadios2(true);
     m_cbMode2->setEnabled(true);
 }
 
@@ -78,28 +82,18 @@ void VER36UvadariradAza::OnTargetGroup2() {
 }
 
 void VER36UvadariradAza::OnModeChanged1() {
-    const int code = m_cbMode1->currentIndex();
-    switch (code) {
-        case static_cast<int>(ModeCode::Dimming2Button):
-        case static_cast<int>(ModeCode::OnOff2Button):
-            m_cbScene1->setEnabled(false);
-            DisableFunction2();
-            break;
-        case static_cast<int>(ModeCode::Dimming1Button):
-        case static_cast<int>(ModeCode::OnOff1Button):
-        case static_cast<int>(ModeCode::Deadman1Button):
-            EnableFunction2();
-            m_cbScene1->setEnabled(false);
-            break;
-        case static_cast<int>(ModeCode::GoToScene):
-        case static_cast<int>(ModeCode::JumpThroughScenes):
-            EnableFunction2();
-            m_cbScene1->setEnabled(true);
-            FillSceneListForMode(m_cbScene1, code, m_nLanguage);
-            break;
-        default:
-            break;  // no selection
+    const int code = m_cbMode1->currentIndex();  // Function 1's index is its code
+    if (code < 0) {
+        return;
     }
+    if (IsTwoButtonMode(code)) {
+        m_cbScene1->setEnabled(false);
+        DisableFunction2();
+        return;
+    }
+    EnableFunction2();
+    m_cbScene1->setEnabled(IsSceneMode(code));
+    FillSceneListForMode(m_cbScene1, code, m_nLanguage);
 }
 
 void VER36UvadariradAza::OnModeChanged2() {

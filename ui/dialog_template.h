@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QRect>
 #include <span>
+#include <vector>
 
 class QWidget;
 

@@ -18,9 +18,7 @@ struct FunctionControls {
     // True when the mode list shows GO to scene or JUMP through scenes.
     bool ShowsSceneMode() const {
         const int index = mode->currentIndex();
-        const int code = index + listOffset;
-        return index >= 0 && (code == static_cast<int>(ModeCode::GoToScene) ||
-                              code == static_cast<int>(ModeCode::JumpThroughScenes));
+        return index >= 0 && IsSceneMode(index + listOffset);
     }
 
     // The lists' selections (-1 for none), disabled lists included.

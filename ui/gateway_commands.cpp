@@ -71,46 +71,29 @@ void VER36UvadariradAza::ApplyRegisterBlock(const RegisterBlock& block) {
 
     m_cbMode1->setCurrentIndex(read.function1.modeIndex);
     m_cbScene1->setEnabled(false);
-    switch (static_cast<ModeCode>(code1)) {
-        case ModeCode::Dimming2Button:
-        case ModeCode::OnOff2Button:
-            DisableFunction2();
-            break;
-        case ModeCode::Dimming1Button:
-        case ModeCode::OnOff1Button:
-        case ModeCode::Deadman1Button:
-            EnableFunction2();
-            m_cbScene2->setEnabled(false);
-            break;
-        case ModeCode::GoToScene:
-        case ModeCode::JumpThroughScenes:
-            EnableFunction2();
-            FillSceneListForMode(m_cbScene1, code1, m_nLanguage);
-            m_cbScene1->setCurrentIndex(read.function1.sceneIndex);
-            m_cbScene1->setEnabled(true);
-            break;
-        default:
-            break;  // code 7
+    if (IsTwoButtonMode(code1)) {
+        DisableFunction2();
+    } else if (IsSceneMode(code1)) {
+        EnableFunction2();
+        FillSceneListForMode(m_cbScene1, code1, m_nLanguage);
+        m_cbScene1->setCurrentIndex(read.function1.sceneIndex);
+        m_cbScene1->setEnabled(true);
+    } else if (read.function1.modeIndex >= 0) {
+        // A one-button mode; code 7 changes nothing.
+        EnableFunction2();
+        m_cbScene2->setEnabled(false);
     }
     m_nTarget1 = ApplyTarget(Function1(*this), read.function1);
 
     m_cbMode2->setCurrentIndex(read.function2.modeIndex);
     m_cbScene2->setEnabled(false);
-    switch (static_cast<ModeCode>(code2)) {
-        case ModeCode::Dimming1Button:
-        case ModeCode::OnOff1Button:
-        case ModeCode::Deadman1Button:
-            m_cbScene2->setEnabled(false);
-            m_cbMode2->setEnabled(true);
-            break;
-        case ModeCode::GoToScene:
-        case ModeCode::JumpThroughScenes:
-            m_cbScene2->setEnabled(true);
-            FillSceneListForMode(m_cbScene2, code2, m_nLanguage);
-            m_cbScene2->setCurrentIndex(read.function2.sceneIndex);
-            break;
-        default:
-            break;  // codes 0, 1 and 7
+    if (IsSceneMode(code2)) {
+        m_cbScene2->setEnabled(true);
+        FillSceneListForMode(m_cbScene2, code2, m_nLanguage);
+        m_cbScene2->setCurrentIndex(read.function2.sceneIndex);
+    } else if (read.function2.modeIndex >= 0) {
+        // A one-button mode; codes 0, 1 and 7 are not in Function 2's list.
+        m_cbMode2->setEnabled(true);
     }
     m_nTarget2 = ApplyTarget(Function2(*this), read.function2);
 }

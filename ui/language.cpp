@@ -120,6 +120,8 @@ QMenuBar* VER36UvadariradAza::LoadMenu(int menuId) {
 }
 
 void VER36UvadariradAza::ApplyLanguage(QString moduleName) {
+    // Once per switch: the texts below and every message box until the next switch.
+    ReadLanguageModule(moduleName);
     for (const ControlText& entry : ControlTexts) {
         SetControlText(GetDlgItem(entry.controlId), LoadLangString(entry.stringId, moduleName));
     }
@@ -132,7 +134,7 @@ void VER36UvadariradAza::ApplyLanguage(QString moduleName) {
     m_cbMode2->clear();
 
     const bool german = moduleName == QLatin1String(GermanModule);
-    const int language = german ? 1 : 0;
+    const int language = german ? LanguageGerman : LanguageEnglish;
     for (int code = 0; code < ModeCodeCount; ++code) {
         m_cbMode1->addItem(ToQString(ModeNames[code](language)));
     }
@@ -161,13 +163,13 @@ void VER36UvadariradAza::ApplyLanguage(QString moduleName) {
 
 void VER36UvadariradAza::OnLanguageGerman() {
     m_strLangModule = QString::fromLatin1(GermanModule);
-    m_nLanguage = 1;
+    m_nLanguage = LanguageGerman;
     ApplyLanguage(m_strLangModule);
 }
 
 void VER36UvadariradAza::OnLanguageEnglish() {
     m_strLangModule = QString::fromLatin1(EnglishModule);
-    m_nLanguage = 0;
+    m_nLanguage = LanguageEnglish;
     ApplyLanguage(m_strLangModule);
 }
 

@@ -2,8 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTranslator>
-#include <utility>
+#include <optional>
+
+#include "ui/language_module.h"
 
 namespace tmv14 {
 namespace {
@@ -13,38 +14,55 @@ QString& ProgramDirectoryOverride() {
     return directory;
 }
 
-QString LookUp(const QTranslator& strings, unsigned id) {
-    return strings.translate(nullptr, QByteArray::number(id));
+std::optional<LanguageModule> ReadModuleFile(const QString& path) {
+    QFile file(path);
+    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return LanguageModule::Parse(file.readAll());
 }
 
 // The program's own English table, compiled in from the same source as "english.dll".
-const QTranslator& BuiltinStrings() {
-    static QTranslator strings;
-    [[maybe_unused]] static const bool loaded =
-        strings.load(QStringLiteral(":/strings/english.dll"));
+const LanguageModule& BuiltinStrings() {
+    static const LanguageModule strings =
+        ReadModuleFile(QStringLiteral(":/strings/english.dll")).value_or(LanguageModule());
     return strings;
+}
+
+// The module read last, and the full path it was read from.
+struct ReadModule {
+    QString path;
+    std::optional<LanguageModule> module;
+};
+
+std::optional<ReadModule>& LastRead() {
+    static std::optional<ReadModule> last;
+    return last;
+}
+
+QString ModulePath(const QString& moduleName) {
+    return GetProgramDirectory() + QLatin1Char('/') + moduleName;
 }
 
 }  // namespace
 
+void ReadLanguageModule(const QString& moduleName) {
+    // Only the file in the program's own directory is ever opened; no search path.
+    const QString path = ModulePath(moduleName);
+    LastRead() = ReadModule{path, ReadModuleFile(path)};
+}
+
 QString LoadLangString(unsigned id, QString moduleName) {
-    QString result;
-    bool fromModule = false;
+    const LanguageModule* strings = &BuiltinStrings();
     if (!moduleName.isEmpty()) {
-        // Only the file in the program's own directory is ever opened; no search path.
-        QFile module(GetProgramDirectory() + QLatin1Char('/') + moduleName);
-        if (QFileInfo(module).isFile() && module.open(QIODevice::ReadOnly)) {
-            const QByteArray data = module.readAll();
-            QTranslator strings;
-            if (strings.load(reinterpret_cast<const uchar*>(data.constData()), data.size())) {
-                result = LookUp(strings, id);
-                fromModule = true;
-            }
+        if (!LastRead() || LastRead()->path != ModulePath(moduleName)) {
+            ReadLanguageModule(moduleName);
+        }
+        if (LastRead()->module) {
+            strings = &*LastRead()->module;
         }
     }
-    if (!fromModule) {
-        result = LookUp(BuiltinStrings(), id);
-    }
+    const QString result = strings->Text(id);
     return result.isEmpty() ? QStringLiteral("???") : result;
 }
 

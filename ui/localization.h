@@ -16,10 +16,14 @@ inline QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The text of string `id` from the language module `moduleName` in the program's directory,
-// opened anew for every call by its full path only. Without a module name, or when the file is
-// absent or cannot be read as a catalogue, the program's own English table answers. Never
-// empty: "???" when the id has no text.
+// Reads the language module `moduleName` from the program's directory, by its full path only;
+// the lookups that follow use what was read. A file that is absent, unreadable or damaged in
+// any way counts as missing.
+void ReadLanguageModule(const QString& moduleName);
+
+// The text of string `id` from the language module `moduleName` as last read (read first when
+// another module was read last). Without a module name, or when the module is missing, the
+// program's own English table answers. Never empty: "???" when the id has no text.
 QString LoadLangString(unsigned id, QString moduleName);
 
 // The directory of the running executable, without a trailing slash; empty when the path has no

@@ -257,7 +257,7 @@ void VER36UvadariradAza::OnInitDialog() {
     m_uiLanguage = GetUserDefaultUILanguage();
     const bool german = m_uiLanguage == LanguageGermanGermany;
     m_strLangModule = QString::fromLatin1(german ? GermanModule : EnglishModule);
-    m_nLanguage = german ? 1 : 0;
+    m_nLanguage = german ? LanguageGerman : LanguageEnglish;
     ApplyLanguage(m_strLangModule);
 
     for (int group = 0; group < GroupCount; ++group) {

@@ -99,6 +99,7 @@ private:
     // Refills `list` for a scene mode `code` with the prefix of `language`; false (and nothing
     // refilled) for other codes.
     bool FillSceneListForMode(QComboBox* list, int code, int language);
+    void EnableTargetRadios2(bool enabled);
     void DisableFunction2();
     void EnableFunction2();
     void OnTargetAll1();

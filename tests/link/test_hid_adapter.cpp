@@ -2,9 +2,10 @@
 
 #include <map>
 
+#include "link/connect.h"
 #include "link/hid_adapter.h"
 #include "link/reports.h"
-#include "transcript.h"
+#include "support/transcript.h"
 
 using namespace tmv14;
 
@@ -17,17 +18,24 @@ struct FakeBus {
     std::map<std::string, int> openCount;
     std::vector<Bytes> replies;
     int lastTimeout = -2;
-    bool pulled(const std::string& path) const {
-        return std::ranges::none_of(attached, [&](const auto& e) { return e.path == path; });
+    // A connection reaches its device only while that attachment stays attached.
+    bool pulled(const std::string& path, const std::string& attachment) const {
+        return std::ranges::none_of(
+            attached, [&](const auto& e) { return e.path == path && e.attachment == attachment; });
+    }
+    std::string attachmentAt(const std::string& path) const {
+        const auto found = std::ranges::find(attached, path, &HidDeviceEntry::path);
+        return found == attached.end() ? std::string() : found->attachment;
     }
 };
 
 class FakeConnection final : public HidConnection {
 public:
-    FakeConnection(FakeBus& bus, std::string path) : bus_(bus), path_(std::move(path)) {}
+    FakeConnection(FakeBus& bus, std::string path)
+        : bus_(bus), path_(std::move(path)), attachment_(bus.attachmentAt(path_)) {}
     int Read(std::uint8_t* data, std::size_t length, int timeoutMs) override {
         bus_.lastTimeout = timeoutMs;
-        if (bus_.pulled(path_))
+        if (bus_.pulled(path_, attachment_))
             return -1;
         if (bus_.replies.empty())
             return 0;
@@ -38,7 +46,7 @@ public:
         return static_cast<int>(count);
     }
     int Write(const std::uint8_t* data, std::size_t length) override {
-        if (bus_.pulled(path_))
+        if (bus_.pulled(path_, attachment_))
             return -1;
         bus_.written.emplace_back(data, data + length);
         return static_cast<int>(length);
@@ -47,6 +55,7 @@ public:
 private:
     FakeBus& bus_;
     std::string path_;
+    std::string attachment_;
 };
 
 class FakeBackend final : public HidBackend {
@@ -54,7 +63,7 @@ public:
     explicit FakeBackend(FakeBus& bus) : bus_(bus) {}
     std::vector<HidDeviceEntry> Enumerate() override { return bus_.attached; }
     std::unique_ptr<HidConnection> Open(const std::string& path) override {
-        if (bus_.pulled(path))
+        if (bus_.pulled(path, bus_.attachmentAt(path)))
             return nullptr;
         ++bus_.openCount[path];
         return std::make_unique<FakeConnection>(bus_, path);
@@ -64,10 +73,10 @@ private:
     FakeBus& bus_;
 };
 
-const HidDeviceEntry Keyboard{"/dev/hidraw0", 0x1234, 0x0001};
-const HidDeviceEntry Small{"/dev/hidraw1", 0x0F00, 0x3A70};
-const HidDeviceEntry Large{"/dev/hidraw2", 0x0F00, 0x3A73};
-const HidDeviceEntry OtherVendor{"/dev/hidraw3", 0x0E00, 0x3AC4};
+const HidDeviceEntry Keyboard{"/dev/hidraw0", 0x1234, 0x0001, "0003:1234:0001.0001"};
+const HidDeviceEntry Small{"/dev/hidraw1", 0x0F00, 0x3A70, "0003:0F00:3A70.0002"};
+const HidDeviceEntry Large{"/dev/hidraw2", 0x0F00, 0x3A73, "0003:0F00:3A73.0003"};
+const HidDeviceEntry OtherVendor{"/dev/hidraw3", 0x0E00, 0x3AC4, "0003:0E00:3AC4.0004"};
 
 }  // namespace
 
@@ -77,6 +86,8 @@ class TestHidAdapter : public QObject {
 private slots:
     void findsOnlyKnownProducts();
     void sameHandleWhileAttached();
+    void countsAdaptersNotCollections();
+    void pluggedBackAtSamePathIsAnotherHandle();
     void reportsAreUnnumbered();
     void failedDeviceGivesZero();
 };
@@ -120,6 +131,41 @@ void TestHidAdapter::sameHandleWhileAttached() {
     adapter.CloseAdapter(nullptr);
     AdapterHandle third = adapter.OpenAdapter();
     QVERIFY(third && third != first && third != second);
+}
+
+void TestHidAdapter::countsAdaptersNotCollections() {
+    FakeBus bus;
+    HidAdapter adapter(std::make_unique<FakeBackend>(bus));
+    // hidraw lists a device once per top-level collection, each time with its one path.
+    bus.attached = {Small, Small, Large, Large, Large};
+    QCOMPARE(adapter.CountAdapters(), 2u);
+
+    bus.attached = {Small, Small};
+    QCOMPARE(adapter.CountAdapters(), 1u);
+    bus.replies = {Padded({0x03, 0x02}, 8)};  // a device answers at address 1
+    const ConnectResult result = ConnectGateway(adapter);
+    QCOMPARE(result.outcome, ConnectOutcome::Connected);
+    QCOMPARE(result.gatewayAddress, 0x02);
+}
+
+void TestHidAdapter::pluggedBackAtSamePathIsAnotherHandle() {
+    FakeBus bus;
+    bus.attached = {Small};
+    HidAdapter adapter(std::make_unique<FakeBackend>(bus));
+    AdapterHandle first = adapter.OpenAdapter();
+    QVERIFY(first);
+
+    // Pulled and plugged back at the same node before anyone asked.
+    HidDeviceEntry again = Small;
+    again.attachment = "0003:0F00:3A70.0005";
+    bus.attached = {again};
+    AdapterHandle second = adapter.OpenAdapter();
+    QVERIFY(second && second != first);
+    QCOMPARE(adapter.OpenAdapter(), second);
+
+    std::uint8_t report[8] = {};
+    QCOMPARE(adapter.WriteAdapterReport(first, 1, report, 8), 0u);
+    QCOMPARE(adapter.WriteAdapterReport(second, 1, report, 8), 8u);
 }
 
 void TestHidAdapter::reportsAreUnnumbered() {

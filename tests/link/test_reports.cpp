@@ -2,8 +2,8 @@
 
 #include "link/reports.h"
 #include "link/sim_adapter.h"
-#include "scripted_adapter.h"
-#include "transcript.h"
+#include "support/scripted_adapter.h"
+#include "support/transcript.h"
 
 using namespace tmv14;
 
@@ -17,6 +17,8 @@ private slots:
     void probeForms();
     void probeJudgesOnlyReplyByte1_data();
     void probeJudgesOnlyReplyByte1();
+    void probeFailsOnlyOnEmptyWrite_data();
+    void probeFailsOnlyOnEmptyWrite();
     void setRegisterPointer();
     void requestRead();
 };
@@ -92,6 +94,8 @@ void TestReports::probeJudgesOnlyReplyByte1_data() {
     QTest::newRow("status 0, later bytes set")
         << Padded({0x03, 0x00, 0x02, 0x02}, 8) << 8u << false;
     QTest::newRow("status 2 but nothing read") << Padded({0x03, 0x02}, 8) << 0u << false;
+    // Byte 1 of the read form's request is 2 as well: a 1-byte reply leaves it there.
+    QTest::newRow("1-byte reply") << Bytes{0x03} << 1u << false;
 }
 
 void TestReports::probeJudgesOnlyReplyByte1() {
@@ -108,6 +112,24 @@ void TestReports::probeJudgesOnlyReplyByte1() {
     failing.replies.push_back({Padded({0x03, 0x02}, 8), 8});
     QVERIFY(!ProbeAddress(failing, failing.Handle(), 0x10));
     QCOMPARE(failing.replies.size(), 1u);
+}
+
+void TestReports::probeFailsOnlyOnEmptyWrite_data() {
+    QTest::addColumn<uint>("missing");  // bytes of the request not written
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("written in full") << 0u << true;
+    QTest::newRow("one byte short") << 1u << true;
+    QTest::newRow("all but one byte short") << 7u << true;
+    QTest::newRow("nothing written") << 8u << false;
+}
+
+void TestReports::probeFailsOnlyOnEmptyWrite() {
+    QFETCH(uint, missing);
+    QFETCH(bool, answers);
+    ScriptedAdapter adapter(0x3A71);
+    adapter.shortenWritesBy = missing;
+    adapter.replies.push_back({Padded({0x03, 0x02}, 8), 8});
+    QCOMPARE(ProbeAddress(adapter, adapter.Handle(), 0x10), answers);
 }
 
 void TestReports::setRegisterPointer() {

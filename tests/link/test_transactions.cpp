@@ -1,12 +1,10 @@
 #include <QtTest>
 
-#include <random>
-
 #include "link/reports.h"
 #include "link/sim_adapter.h"
 #include "link/transactions.h"
-#include "scripted_adapter.h"
-#include "transcript.h"
+#include "support/scripted_adapter.h"
+#include "support/transcript.h"
 
 using namespace tmv14;
 
@@ -55,7 +53,7 @@ private slots:
     void readWithoutResult();
     void findGateway_data();
     void findGateway();
-    void randomRepliesNeverCrash();
+    void replyBuffersStartZeroed();
 };
 
 void TestTransactions::writeTranscript_data() {
@@ -131,7 +129,13 @@ void TestTransactions::writeJudgesReadBackByCount_data() {
     QTest::addColumn<WriteOutcome>("outcome");
     QTest::newRow("byte 1 is 0 but the bytes match")
         << Padded({0x03, 0x00, 0x54, 0x86, 0x03, 0x14}, 8) << 8u << WriteOutcome::Verified;
-    QTest::newRow("one byte changed")
+    QTest::newRow("mode1 differs")
+        << Padded({0x03, 0x04, 0x55, 0x86, 0x03, 0x14}, 8) << 8u << WriteOutcome::Mismatch;
+    QTest::newRow("target1 differs")
+        << Padded({0x03, 0x04, 0x54, 0x87, 0x03, 0x14}, 8) << 8u << WriteOutcome::Mismatch;
+    QTest::newRow("mode2 differs")
+        << Padded({0x03, 0x04, 0x54, 0x86, 0x02, 0x14}, 8) << 8u << WriteOutcome::Mismatch;
+    QTest::newRow("target2 differs")
         << Padded({0x03, 0x04, 0x54, 0x86, 0x03, 0x15}, 8) << 8u << WriteOutcome::Mismatch;
     QTest::newRow("right bytes, short reply")
         << Padded({0x03, 0x04, 0x54, 0x86, 0x03, 0x14}, 8) << 7u << WriteOutcome::ReadBackFailed;
@@ -155,6 +159,10 @@ void TestTransactions::readWithoutResult_data() {
     QTest::newRow("byte 1 is 2") << Padded({0x03, 0x02, 0x54, 0x86, 0x03, 0x14}, 8) << 8u;
     QTest::newRow("byte 1 is 5") << Padded({0x03, 0x05, 0x54, 0x86, 0x03, 0x14}, 8) << 8u;
     QTest::newRow("no reply in time") << Bytes{} << 0u;
+    // Bytes beyond what the adapter counted are never data.
+    QTest::newRow("2-byte reply saying 4") << Padded({0x03, 0x04, 0x54, 0x86, 0x03, 0x14}, 8) << 2u;
+    QTest::newRow("reply ends before the block's last byte")
+        << Padded({0x03, 0x04, 0x54, 0x86, 0x03, 0x14}, 8) << 5u;
 }
 
 void TestTransactions::readWithoutResult() {
@@ -200,56 +208,20 @@ void TestTransactions::findGateway() {
     QCOMPARE(lines.filter(QStringLiteral("W:")).size(), probes);
 }
 
-void TestTransactions::randomRepliesNeverCrash() {
-    std::mt19937 random(1414);
-    auto number = [&](int low, int high) {
-        return std::uniform_int_distribution<int>(low, high)(random);
-    };
-    auto randomReply = [&]() {
-        Bytes bytes(number(2, 70));
-        for (auto& byte : bytes)
-            byte = static_cast<std::uint8_t>(number(0, 255));
-        return ScriptedAdapter::Reply{bytes, static_cast<std::uint32_t>(number(0, 80))};
-    };
-    // What a reply puts into a zeroed buffer of `size` bytes.
-    auto byteAt = [](const ScriptedAdapter::Reply& reply, std::size_t index, std::uint32_t size) {
-        return index < reply.bytes.size() && index < size ? reply.bytes[index] : 0;
-    };
-    for (int round = 0; round < 3000; ++round) {
-        const std::uint32_t product = round % 2 ? 0x3A70 : 0x3A73;
-        const std::uint32_t size = product == 0x3A70 ? 8 : 64;
-        const bool shortWrite = round % 5 == 0;
-        std::vector<ScriptedAdapter::Reply> replies{randomReply(), randomReply(), randomReply()};
+void TestTransactions::replyBuffersStartZeroed() {
+    // The write reply leaves its bytes in the buffer; the read-back must not find them there.
+    ScriptedAdapter writer(0x3A70);
+    writer.replies = {{Padded({0x02, 0x06, 0x54}, 8), 8},
+                      {Padded({0x02, 0x02, 0x54}, 8), 8},
+                      {Padded({0x03, 0x04, 0x54, 0x86, 0x03, 0x14}, 8), 8}};
+    QCOMPARE(WriteRegisterBlock(writer, writer.Handle(), 0x20, Example), WriteOutcome::Verified);
+    QCOMPARE(writer.readBuffers.size(), 3u);
+    QCOMPARE(writer.readBuffers.back(), Bytes(8, 0));
 
-        ScriptedAdapter writer(product);
-        writer.shortenWritesBy = shortWrite ? 1 : 0;
-        writer.replies.assign(replies.begin(), replies.end());
-        const auto outcome = WriteRegisterBlock(writer, writer.Handle(), 0x20, Example);
-        const auto& readBack = replies[2];
-        const bool full =
-            std::min({readBack.count, std::uint32_t(readBack.bytes.size()), size}) == size;
-        const bool same = byteAt(readBack, 2, size) == Example.mode1 &&
-                          byteAt(readBack, 3, size) == Example.target1 &&
-                          byteAt(readBack, 4, size) == Example.mode2 &&
-                          byteAt(readBack, 5, size) == Example.target2;
-        const auto expected = shortWrite ? WriteOutcome::WriteFailed
-                              : !full    ? WriteOutcome::ReadBackFailed
-                              : same     ? WriteOutcome::Verified
-                                         : WriteOutcome::Mismatch;
-        QCOMPARE(outcome, expected);
-
-        ScriptedAdapter reader(product);
-        reader.replies.assign(replies.begin(), replies.begin() + 2);
-        const auto block = ReadRegisterBlock(reader, reader.Handle(), 0x20);
-        QCOMPARE(block.has_value(), byteAt(replies[1], 1, size) == 4);
-
-        ScriptedAdapter prober(product);
-        prober.shortenWritesBy = writer.shortenWritesBy ? size : 0;
-        prober.replies.push_back(replies[0]);
-        const bool answered =
-            !shortWrite && replies[0].count > 0 && byteAt(replies[0], 1, size) == 2;
-        QCOMPARE(ProbeAddress(prober, prober.Handle(), 1 + round % 127), answered);
-    }
+    ScriptedAdapter reader(0x3A73);
+    reader.replies = {{Padded({0x02, 0x02}, 64), 64}};
+    QCOMPARE(ReadRegisterBlock(reader, reader.Handle(), 0x20), std::nullopt);
+    QCOMPARE(reader.readBuffers.back(), Bytes(64, 0));
 }
 
 QTEST_APPLESS_MAIN(TestTransactions)

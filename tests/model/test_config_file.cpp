@@ -6,8 +6,11 @@
 #include <QtTest>
 
 #include <fstream>
+#include <optional>
 #include <random>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "model/config_file.h"
 
@@ -91,6 +94,7 @@ private slots:
     void permissions();
     void ownerKept();
     void killedSaveLeavesNoTemporaryFiles();
+    void valuesCutAt511Characters();
 };
 
 void TestConfigFile::numberConversion_data() {
@@ -439,6 +443,15 @@ void TestConfigFile::killedSaveLeavesNoTemporaryFiles() {
     QVERIFY(content == first || content == second);
     QVERIFY(ReplaceConfigFile(path, first, error));
     QCOMPARE(Entries(folder), std::set<std::string>{"a.cfg"});
+}
+
+void TestConfigFile::valuesCutAt511Characters() {
+    for (const auto& [length, kept] : {std::pair{510u, 510u}, std::pair{511u, 511u},
+                                       std::pair{512u, 511u}, std::pair{600u, 511u}}) {
+        const std::string value = std::string(length - 1, '7') + "9";
+        const IniFile file("[s]\nk=" + value + "\n");
+        QCOMPARE(file.Value("s", "k"), std::optional<std::string>(value.substr(0, kept)));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestConfigFile)

@@ -9,6 +9,7 @@
 #include <QStyleOptionButton>
 #include <QtTest>
 #include <memory>
+#include <utility>
 
 #include "link/sim_adapter.h"
 #include "ui/device_change.h"

@@ -7,6 +7,7 @@
 
 #include "dialog_fixture.h"
 #include "message_boxes.h"
+#include "support/offscreen_test_main.h"
 #include "ui/file_dialog.h"
 
 using namespace tmv14;
@@ -388,7 +389,8 @@ void TestConfigCommands::savePermissions() {
 }
 
 // The child of savePermissions: changes a selection and saves over `path`.
-static int RunSaveChild(const QString& path) {
+static int RunSaveChild(const QStringList& arguments) {
+    const QString path = arguments.value(0);
     DialogFixture f;
     MessageBox::SetHandler([](const MessageBox::Box& box) {
         std::printf("box: %s\n", qPrintable(box.text));
@@ -400,16 +402,6 @@ static int RunSaveChild(const QString& path) {
     return 0;
 }
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    if (argc > 2 && qstrcmp(argv[1], "--save-child") == 0) {
-        return RunSaveChild(QString::fromLocal8Bit(argv[2]));
-    }
-    TestConfigCommands test;
-    return QTest::qExec(&test, argc, argv);
-}
+TMV14_OFFSCREEN_TEST_MAIN(TestConfigCommands, {"--save-child", RunSaveChild})
 
 #include "test_config_commands.moc"

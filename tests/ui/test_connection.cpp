@@ -2,9 +2,10 @@
 #include <QPushButton>
 
 #include "dialog_fixture.h"
-#include "link/scripted_adapter.h"
-#include "link/transcript.h"
 #include "message_boxes.h"
+#include "support/offscreen_test_main.h"
+#include "support/scripted_adapter.h"
+#include "support/transcript.h"
 
 using namespace tmv14;
 
@@ -80,7 +81,7 @@ void TestConnection::connectFindsGateway_data() {
     QTest::newRow("gateway at 0x10") << Setup({0x10}) << 0x20 << 16 << 1;
     QTest::newRow("0x10 and 0x50, 64-byte")
         << Setup({0x50, 0x10}, 1, ProductId::Large73) << 0x20 << 16 << 1;
-    QTest::newRow("only at 127, 0x3AC4") << Setup({127}, 1, ProductId::Small74) << 0xFE << 127 << 0;
+    QTest::newRow("only at 127, 0x3AC4") << Setup({127}, 1, ProductId::SmallC4) << 0xFE << 127 << 0;
 }
 
 void TestConnection::connectFindsGateway() {
@@ -426,7 +427,7 @@ void TestConnection::unplugEndsTheProcess() {
 }
 
 // The child of unplugEndsTheProcess: connects, pulls the adapter, answers the warning with OK.
-static int RunUnplugChild() {
+static int RunUnplugChild(const QStringList&) {
     DialogFixture f;
     MessageBox::SetHandler([&](const MessageBox::Box& box) {
         const auto& calls = f.sim.Transcript();
@@ -444,16 +445,6 @@ static int RunUnplugChild() {
     return 0;  // the handler should have ended the process with 1
 }
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    if (argc > 1 && qstrcmp(argv[1], "--unplug-child") == 0) {
-        return RunUnplugChild();
-    }
-    TestConnection test;
-    return QTest::qExec(&test, argc, argv);
-}
+TMV14_OFFSCREEN_TEST_MAIN(TestConnection, {"--unplug-child", RunUnplugChild})
 
 #include "test_connection.moc"

@@ -2,9 +2,12 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QtEndian>
+#include <functional>
 
 #include "dialog_fixture.h"
-#include "gui_test_main.h"
+#include "message_boxes.h"
+#include "support/offscreen_test_main.h"
 #include "ui/localization.h"
 
 using namespace tmv14;
@@ -32,6 +35,42 @@ QString BuiltModule(const QString& name) {
     return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
 }
 
+QByteArray ReadBuiltModule(const QString& name) {
+    QFile file(BuiltModule(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Catalogue layout: a 16-byte magic, then blocks of a tag byte, a 32-bit big-endian length and
+// the data. The hash block holds (hash, offset into the message block) pairs; the message
+// block holds records of tagged fields, the translation (tag 3) first.
+constexpr int MagicSize = 16;
+constexpr char HashBlock = 0x42;
+constexpr char MessageBlock = 0x69;
+constexpr int BlockHeaderSize = 5;
+
+// The offset of the block's tag byte, -1 when there is none.
+int BlockAt(const QByteArray& module, char tag) {
+    for (int at = MagicSize; at + BlockHeaderSize <= module.size();) {
+        if (module[at] == tag) {
+            return at;
+        }
+        at += BlockHeaderSize + qFromBigEndian<quint32>(module.constData() + at + 1);
+    }
+    return -1;
+}
+
+void PutLength(QByteArray& bytes, int at, quint32 value) {
+    qToBigEndian(value, bytes.data() + at);
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::function<void(QByteArray&)>)
+
+namespace {
+
+using Damage = std::function<void(QByteArray&)>;
+
 }  // namespace
 
 class TestLocalization : public QObject {
@@ -41,6 +80,8 @@ private slots:
     void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void lookups_data();
     void lookups();
+    void damagedModuleCountsAsMissing_data();
+    void damagedModuleCountsAsMissing();
     void brokenModulesNeverCrash();
     void languageIdentifiers();
     void startLanguage_data();
@@ -48,6 +89,7 @@ private slots:
     void switchKeepsSelections();
     void missingGermanModule();
     void moduleWithoutAnId();
+    void moduleReadOncePerSwitch();
 };
 
 void TestLocalization::lookups_data() {
@@ -77,6 +119,54 @@ void TestLocalization::lookups() {
     QCOMPARE(LoadLangString(id, module), text);
 }
 
+void TestLocalization::damagedModuleCountsAsMissing_data() {
+    QTest::addColumn<Damage>("damage");
+    // The first record of the message block is string 138.
+    QTest::newRow("hash offsets beyond the file") << Damage([](QByteArray& module) {
+        const int hashes = BlockAt(module, HashBlock);
+        const int count = qFromBigEndian<quint32>(module.constData() + hashes + 1) / 8;
+        for (int entry = 0; entry < count; ++entry) {
+            PutLength(module, hashes + BlockHeaderSize + entry * 8 + 4, 0x7FFFFF00);
+        }
+    });
+    // One changed byte in a length: Qt's own loader reads far beyond the file with these.
+    QTest::newRow("translation longer than the file") << Damage([](QByteArray& module) {
+        module[BlockAt(module, MessageBlock) + BlockHeaderSize + 2] = '\xFF';
+    });
+    QTest::newRow("source text longer than the file") << Damage([](QByteArray& module) {
+        const int record = BlockAt(module, MessageBlock) + BlockHeaderSize;
+        const int translation = qFromBigEndian<quint32>(module.constData() + record + 1);
+        const int comment = record + BlockHeaderSize + translation;
+        const int commentLength = qFromBigEndian<quint32>(module.constData() + comment + 1);
+        const int source = comment + BlockHeaderSize + commentLength;
+        QCOMPARE(module[source], '\x06');
+        module[source + 1] = '\x7F';
+    });
+    QTest::newRow("translation of odd length") << Damage([](QByteArray& module) {
+        PutLength(module, BlockAt(module, MessageBlock) + BlockHeaderSize + 1, 7);
+    });
+    QTest::newRow("message block longer than the file") << Damage([](QByteArray& module) {
+        PutLength(module, BlockAt(module, MessageBlock) + 1, 0x7FFFFFF0);
+    });
+    QTest::newRow("unknown field tag in a record") << Damage(
+        [](QByteArray& module) { module[BlockAt(module, MessageBlock) + BlockHeaderSize] = 0x7E; });
+    QTest::newRow("cut inside the message block")
+        << Damage([](QByteArray& module) { module.chop(10); });
+    QTest::newRow("another magic") << Damage([](QByteArray& module) { module[3] = 'x'; });
+}
+
+void TestLocalization::damagedModuleCountsAsMissing() {
+    QFETCH(Damage, damage);
+    ModuleDirectory modules;
+    QByteArray module = ReadBuiltModule("german.dll");
+    QVERIFY(BlockAt(module, HashBlock) > 0 && BlockAt(module, MessageBlock) > 0);
+    damage(module);
+    modules.Put("german.dll", module);
+    // The program's own English, for the damaged string and every other.
+    QCOMPARE(LoadLangString(138, "german.dll"), QString("Connect"));
+    QCOMPARE(LoadLangString(147, "german.dll"), QString("Write"));
+}
+
 void TestLocalization::brokenModulesNeverCrash() {
     ModuleDirectory modules;
     QFile real(BuiltModule("german.dll"));
@@ -94,6 +184,7 @@ void TestLocalization::brokenModulesNeverCrash() {
     }
     for (const QByteArray& content : broken) {
         modules.Put("german.dll", content);
+        ReadLanguageModule("german.dll");
         const QString text = LoadLangString(147, "german.dll");
         QVERIFY(!text.isEmpty());
     }
@@ -199,5 +290,25 @@ void TestLocalization::moduleWithoutAnId() {
     QCOMPARE(f.dialog->windowTitle(), QString("TMV14 Vorozuzeviza"));
 }
 
-TMV14_GUI_TEST_MAIN(TestLocalization)
+void TestLocalization::moduleReadOncePerSwitch() {
+    ModuleDirectory modules;
+    modules.Copy(BuiltModule("german.dll"), "german.dll");
+    SimSetup noAdapter;
+    noAdapter.adapterCount = 0;
+    DialogFixture f(noAdapter);
+    Boxes boxes;
+    f.Command("ID_LANGUAGE_GERMAN");
+
+    // Changed on disk after the switch: the boxes keep the texts read at the switch.
+    modules.Copy(BuiltModule("english.dll"), "german.dll");
+    f.Click(IDC_CONNECT);
+    QCOMPARE(boxes.Texts().last(), QString("Kein oder ung\u00FCltiger USB-Dongle gefunden."));
+
+    f.Command("ID_LANGUAGE_GERMAN");
+    QCOMPARE(f.Item<QPushButton>(IDC_WRITE)->text(), QString("Write"));
+    f.Click(IDC_CONNECT);
+    QCOMPARE(boxes.Texts().last(), QString("No or invalid USB-Dongle found."));
+}
+
+TMV14_OFFSCREEN_TEST_MAIN(TestLocalization)
 #include "test_localization.moc"

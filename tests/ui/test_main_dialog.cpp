@@ -2,8 +2,8 @@
 #include <QPushButton>
 
 #include "dialog_fixture.h"
-#include "gui_test_main.h"
 #include "message_boxes.h"
+#include "support/offscreen_test_main.h"
 #include "ui/about_dialog.h"
 
 using namespace tmv14;
@@ -206,11 +206,18 @@ void TestMainDialog::dataExchange() {
     QCOMPARE(dialog->m_nTarget1, -1);
     QCOMPARE(dialog->m_nTarget2, 0);
 
-    // The groups stay exclusive afterwards, and apart from each other.
+    // The groups stay exclusive afterwards, and apart from each other: the buttons themselves
+    // show it, since the exchange would take the last of two checked ones.
     f.Click(IDC_TARGET_SINGLE1);
     f.Click(IDC_TARGET_GROUP1);
+    QVERIFY(!f.Item<QRadioButton>(IDC_TARGET_SINGLE1)->isChecked());
+    QVERIFY(f.Item<QRadioButton>(IDC_TARGET_GROUP1)->isChecked());
+    QVERIFY(f.Item<QRadioButton>(IDC_TARGET_ALL2)->isChecked());
+    f.Click(IDC_TARGET_SINGLE1);
+    QVERIFY(f.Item<QRadioButton>(IDC_TARGET_SINGLE1)->isChecked());
+    QVERIFY(!f.Item<QRadioButton>(IDC_TARGET_GROUP1)->isChecked());
     dialog->UpdateData(true);
-    QCOMPARE(dialog->m_nTarget1, 2);
+    QCOMPARE(dialog->m_nTarget1, 1);
     QCOMPARE(dialog->m_nTarget2, 0);
 }
 
@@ -279,5 +286,5 @@ void TestMainDialog::aboutBox() {
     QVERIFY(f.dialog->isVisible());
 }
 
-TMV14_GUI_TEST_MAIN(TestMainDialog)
+TMV14_OFFSCREEN_TEST_MAIN(TestMainDialog)
 #include "test_main_dialog.moc"

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "link/adapter.h"
 
 // An adapter that hands out the replies a test queues, records every report written, and
-// reports a chosen product. Reads with nothing queued time out (0).
+// reports a chosen product. Reads with nothing queued time out (0). A reply's bytes are copied
+// in full even when its count is smaller, as a device may leave bytes it never counted.
 class ScriptedAdapter final : public tmv14::Adapter {
 public:
     struct Reply {
@@ -19,6 +21,8 @@ public:
 
     std::deque<Reply> replies;
     std::vector<std::vector<std::uint8_t>> writes;
+    // What each read found in the caller's buffer before the reply was copied in.
+    std::vector<std::vector<std::uint8_t>> readBuffers;
     std::uint32_t shortenWritesBy = 0;
     int pauses = 0;
 
@@ -26,6 +30,7 @@ public:
     void CloseAdapter(tmv14::AdapterHandle) override {}
     std::uint32_t ReadAdapterReport(tmv14::AdapterHandle, std::uint32_t, std::uint8_t* buffer,
                                     std::uint32_t length) override {
+        readBuffers.emplace_back(buffer, buffer + length);
         if (replies.empty()) {
             return 0;
         }

@@ -1,0 +1,87 @@
+#include <QtTest>
+
+#include "link/connect.h"
+#include "link/sim_adapter.h"
+#include "support/transcript.h"
+
+using namespace tmv14;
+
+Q_DECLARE_METATYPE(tmv14::ConnectOutcome)
+
+class TestConnect : public QObject {
+    Q_OBJECT
+
+private slots:
+    void outcomes_data();
+    void outcomes();
+    void cancelledScan();
+};
+
+void TestConnect::outcomes_data() {
+    QTest::addColumn<int>("adapters");
+    QTest::addColumn<QList<int>>("devices");
+    QTest::addColumn<ConnectOutcome>("outcome");
+    QTest::addColumn<bool>("holdsHandle");
+    QTest::addColumn<int>("gatewayAddress");
+    QTest::addColumn<int>("probes");
+    QTest::newRow("no adapter") << 0 << QList<int>{0x10} << ConnectOutcome::NoAdapter << false << 0
+                                << 0;
+    QTest::newRow("two adapters") << 2 << QList<int>{0x10} << ConnectOutcome::TooManyAdapters
+                                  << true << 0 << 0;
+    QTest::newRow("empty bus") << 1 << QList<int>{} << ConnectOutcome::NoGateway << true << 0
+                               << 127;
+    QTest::newRow("gateway at 0x10")
+        << 1 << QList<int>{0x10} << ConnectOutcome::Connected << true << 0x20 << 16;
+    QTest::newRow("lowest of 0x50 and 0x10")
+        << 1 << QList<int>{0x50, 0x10} << ConnectOutcome::Connected << true << 0x20 << 16;
+}
+
+void TestConnect::outcomes() {
+    QFETCH(int, adapters);
+    QFETCH(QList<int>, devices);
+    QFETCH(ConnectOutcome, outcome);
+    QFETCH(bool, holdsHandle);
+    QFETCH(int, gatewayAddress);
+    QFETCH(int, probes);
+    SimSetup setup;
+    setup.adapterCount = adapters;
+    setup.deviceAddresses.assign(devices.begin(), devices.end());
+    SimAdapter sim(setup);
+
+    const ConnectResult result = ConnectGateway(sim);
+    QCOMPARE(result.outcome, outcome);
+    QCOMPARE(result.handle != nullptr, holdsHandle);
+    QCOMPARE(result.gatewayAddress, gatewayAddress);
+
+    // The read timeout is set right after the open, even without an adapter.
+    const auto& calls = sim.Transcript();
+    QCOMPARE(calls.at(0).op, SimCall::Op::Open);
+    QCOMPARE(calls.at(1).op, SimCall::Op::SetTimeout);
+    QCOMPARE(calls.at(1).handle, result.handle);
+    QCOMPARE(calls.at(1).result, ConnectReadTimeoutMs);
+    // Only a single adapter is switched to I2C and scanned.
+    const QStringList writes = Transfers(calls).filter(QStringLiteral("W:"));
+    const bool enabled = writes.contains(WriteLine({0x01, 0x01}, 8));
+    QCOMPARE(enabled, adapters == 1);
+    QCOMPARE(writes.size() - (enabled ? 1 : 0), probes);
+}
+
+void TestConnect::cancelledScan() {
+    SimSetup setup;
+    setup.deviceAddresses = {0x10};
+    SimAdapter sim(setup);
+    QList<int> asked;
+    const ConnectResult result = ConnectGateway(sim, [&](int address) {
+        asked << address;
+        return address < 5;
+    });
+    QCOMPARE(result.outcome, ConnectOutcome::NoGateway);
+    QVERIFY(result.handle);
+    QCOMPARE(result.gatewayAddress, 0);
+    QCOMPARE(asked, (QList<int>{1, 2, 3, 4, 5}));
+    // Addresses 1 to 4 were probed; the one that cancelled was not.
+    QCOMPARE(Transfers(sim.Transcript()).filter(QStringLiteral("W:")).size(), 1 + 4);
+}
+
+QTEST_APPLESS_MAIN(TestConnect)
+#include "test_connect.moc"
