@@ -8,6 +8,7 @@
 #include "ui/device_change.h"
 #include "ui/images.h"
 #include "ui/main_dialog.h"
+#include "ui/ui_trace.h"
 
 namespace tmv14 {
 namespace {
@@ -71,6 +72,7 @@ bool VUZ36AvadororodUvu::InitInstance() {
     }
 
     VER36UvadariradAza dialog(*adapter, *deviceChanges);
+    StartUiTraceIfAsked();
     dialog.exec();
     return false;
 }
