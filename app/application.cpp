@@ -7,6 +7,7 @@
 #include "link/hid_adapter.h"
 #include "ui/device_change.h"
 #include "ui/images.h"
+#include "ui/localization.h"
 #include "ui/main_dialog.h"
 #include "ui/ui_trace.h"
 
@@ -90,6 +91,7 @@ int RunProgram(int argc, char** argv) {
         return 0;
     }
     QApplication application(argc, argv);
+    LoadToolkitTranslations();
     QApplication::setApplicationName(QStringLiteral("tmv14-configurator"));
     QApplication::setApplicationVersion(QStringLiteral("1.1.0.0"));
     VUZ36AvadororodUvu(*commandLine).InitInstance();

@@ -1,6 +1,8 @@
 #include "ui/images.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 #include "ui/ids.h"
@@ -10,12 +12,16 @@ namespace {
 
 constexpr int IconSize = 32;
 
+// Rendered for the sharpest screen, so that scaled desktops get sharp pixels; the size stays in
+// device-independent pixels.
 QPixmap Render(const QString& resource, QSize size) {
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
     QSvgRenderer renderer(resource);
-    QPixmap pixmap(size);
+    QPixmap pixmap(size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    renderer.render(&painter);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
     return pixmap;
 }
 
@@ -37,19 +43,25 @@ QPixmap LoadImage(int id) {
         {IDB_ADAPTER_LOGO, ":/images/adapter_logo.svg", {254, 80}},
     };
     for (const Image& image : Images) {
-        if (image.id == id) {
-            return Render(QString::fromLatin1(image.resource), image.size);
+        if (image.id != id) {
+            continue;
         }
+        // Rendered once and shared by every static that shows it.
+        const QString key = QStringLiteral("tmv14-image-%1").arg(id);
+        QPixmap pixmap;
+        if (!QPixmapCache::find(key, &pixmap) ||
+            (qApp && !qFuzzyCompare(pixmap.devicePixelRatio(), qApp->devicePixelRatio()))) {
+            pixmap = Render(QString::fromLatin1(image.resource), image.size);
+            QPixmapCache::insert(key, pixmap);
+        }
+        return pixmap;
     }
     return {};
 }
 
 QIcon LoadApplicationIcon() {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 256}) {
-        icon.addPixmap(Render(QStringLiteral(":/images/app_icon.svg"), {size, size}));
-    }
-    return icon;
+    // Scalable: each size is drawn from the drawing when first asked for, sharp at any scale.
+    return QIcon(QStringLiteral(":/images/app_icon.svg"));
 }
 
 }  // namespace tmv14

@@ -1,7 +1,9 @@
 #include "ui/localization.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QTranslator>
 #include <utility>
 
@@ -46,6 +48,16 @@ QString LoadLangString(unsigned id, QString moduleName) {
         result = LookUp(BuiltinStrings(), id);
     }
     return result.isEmpty() ? QStringLiteral("???") : result;
+}
+
+void LoadToolkitTranslations() {
+    auto* translator = new QTranslator(qApp);
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+    } else {
+        delete translator;
+    }
 }
 
 QString GetProgramDirectory() {

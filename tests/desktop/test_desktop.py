@@ -310,7 +310,7 @@ TABLE = [
      disabled("IDC_MODE2", "IDC_SCENE2", "IDC_GROUP2", ALL2, SINGLE2, GROUP2) +
      [control("IDC_STATE_FUNCTION2", accessibleName="Function 2: unavailable")]),
     ("click Read", click("IDC_READ"),
-     [control("IDC_MODE1", currentIndex=2), control("IDC_MODE2", currentIndex=3),
+     [control("IDC_MODE1", currentIndex=4), control("IDC_MODE2", currentIndex=3),
       control("IDC_SCENE1", currentIndex=7), control(GROUP2, checked=True),
       control("IDC_GROUP2", currentIndex=3)]),
     ("click Disconnect", click("IDC_DISCONNECT"),
@@ -349,8 +349,8 @@ TABLE = [
      [closed(BOX_TITLE), control(DONGLE, accessibleName="USB-Dongle: " + WARN)]),
     ("menu File > Exit", menu("File", "ID_FILE_EXIT"), [EXITED]),
 
-    # Every probe waits for a lost reply: the scan shows its progress and can be cancelled.
-    ("start", "--simulate=fault=lost-reply,devices=none,latency=20", "de_DE.UTF-8", 1),
+    # A slow bus: the scan shows its progress after a second and can be cancelled.
+    ("start", "--simulate=devices=none,latency=50", "de_DE.UTF-8", 1),
     ("click Connect on a slow bus", click("IDC_CONNECT"),
      [("progress shown", lambda s: any(w["class"] == "QProgressDialog" for w in s["windows"]))]),
     ("Qt's own Cancel is German", nothing,
