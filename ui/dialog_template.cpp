@@ -171,11 +171,6 @@ std::vector<QWidget*> CreateControls(std::span<const ControlTemplate> controls, 
         }
     }
     PlaceIconsInsideFrames(controls, units, widgets);
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-        if (controls[i].kind == ControlKind::GroupBox) {
-            widgets[i]->lower();  // a frame lies below every control it frames
-        }
-    }
     return widgets;
 }
 

@@ -58,6 +58,9 @@ QJsonObject Control(const QWidget& widget) {
         button && button->isCheckable()) {
         control["checked"] = button->isChecked();
     }
+    if (auto* label = qobject_cast<const QLabel*>(&widget); label && !label->pixmap().isNull()) {
+        control["pixmapRatio"] = label->pixmap().devicePixelRatio();
+    }
     if (auto* list = qobject_cast<const QComboBox*>(&widget)) {
         control["currentIndex"] = list->currentIndex();
         control["count"] = list->count();

@@ -56,6 +56,7 @@ class Program:
         self.home = tempfile.mkdtemp()
         env["HOME"] = self.home
         self.snapshot = None
+        self.seen = set()  # classes of every window shown so far
         self.condition = threading.Condition()
         self.process = subprocess.Popen([path, simulate], env=env, stderr=subprocess.PIPE,
                                         stdout=subprocess.DEVNULL, text=True)
@@ -67,6 +68,7 @@ class Program:
             if line.startswith(TRACE_PREFIX):
                 with self.condition:
                     self.snapshot = json.loads(line[len(TRACE_PREFIX):])
+                    self.seen.update(w["class"] for w in self.snapshot["windows"])
                     self.condition.notify_all()
         with self.condition:
             self.condition.notify_all()
@@ -254,6 +256,7 @@ def chain(*names):
 
 
 EXITED = ("program ended", None)
+NO_PROGRESS = ("no progress window was ever shown", None)
 
 FAIL, OK, WARN = "Not connected", "OK", "Not exactly one USB-Dongle"
 DONGLE, GATEWAY = "IDC_STATE_DONGLE", "IDC_STATE_GATEWAY"
@@ -274,7 +277,8 @@ TABLE = [
      [focus("IDC_CONNECT"), control(DONGLE, accessibleName="USB-Dongle: " + FAIL)]),
     ("Tab at start", tab_chain(2), [chain("IDC_MODE1", "IDC_CONNECT")]),
     ("click Connect", click("IDC_CONNECT"),
-     [control(DONGLE, accessibleName="USB-Dongle: " + OK, toolTip="USB-Dongle: " + OK),
+     [NO_PROGRESS,
+      control(DONGLE, accessibleName="USB-Dongle: " + OK, toolTip="USB-Dongle: " + OK),
       control(GATEWAY, accessibleName="DALI-Gateway: " + OK)] +
      enabled("IDC_DISCONNECT", "IDC_WRITE", "IDC_READ") + disabled("IDC_CONNECT")),
     ("click Single of Function 1", click(SINGLE1),
@@ -370,6 +374,7 @@ TABLE = [
 
     ("start", "--simulate", "en_US.UTF-8", 2),
     ("click Connect at scale 2", click("IDC_CONNECT"),
+     [control(DONGLE, pixmapRatio=2.0), control("IDC_STATE_FUNCTION2", pixmapRatio=2.0)] +
      enabled("IDC_DISCONNECT", "IDC_WRITE", "IDC_READ") + disabled("IDC_CONNECT")),
     ("click Group of Function 1 at scale 2", click(GROUP1), enabled("IDC_GROUP1")),
     ("menu ? > About at scale 2", menu("?", "ID_HELP_ABOUT"), [shown("About")]),
@@ -402,6 +407,11 @@ def run(path):
                 for effect in effects:
                     if effect is EXITED:
                         program.process.wait(TIMEOUT)
+                    elif effect is NO_PROGRESS:
+                        program.wait(lambda s: not s["controls"]["IDC_CONNECT"]["enabled"],
+                                     "the scan to end")
+                        if "QProgressDialog" in program.seen:
+                            raise Failure("a progress window showed for a short scan")
                     elif len(effect) == 3:
                         if program.chain != effect[2]:
                             raise Failure("Tab visited %s, expected %s" % (program.chain, effect[2]))
