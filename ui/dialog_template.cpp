@@ -42,9 +42,9 @@ bool TransparentForMouse(ControlKind kind) {
            kind == ControlKind::StaticLeft || kind == ControlKind::StaticRight;
 }
 
-// Where the style draws a group box's frame below its title, an icon placed just under the
-// frame's top edge would sit on the line: it moves down to lie inside the frame by the same gap
-// as the template's.
+// Where the style draws a group box's line below its title rather than through it, an icon
+// placed just under the box's top edge would sit on the line: it moves below the title, by the
+// gap the template leaves under a line drawn through the title.
 void PlaceIconsInsideFrames(std::span<const ControlTemplate> controls, const DialogUnits& units,
                             const std::vector<QWidget*>& widgets) {
     for (std::size_t f = 0; f < controls.size(); ++f) {
@@ -56,10 +56,9 @@ void PlaceIconsInsideFrames(std::span<const ControlTemplate> controls, const Dia
         option.initFrom(box);
         option.text = box->title();
         option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-        const int frameTop = box->y() + box->style()
-                                            ->subControlRect(QStyle::CC_GroupBox, &option,
-                                                             QStyle::SC_GroupBoxFrame, box)
-                                            .top();
+        const QRect title = box->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                         QStyle::SC_GroupBoxLabel, box);
+        const int belowTitle = box->y() + title.bottom() + 1;
         for (std::size_t i = 0; i < controls.size(); ++i) {
             const ControlTemplate& icon = controls[i];
             if (icon.kind != ControlKind::IconStatic ||
@@ -68,7 +67,7 @@ void PlaceIconsInsideFrames(std::span<const ControlTemplate> controls, const Dia
             }
             const int gap =
                 units.ToPixels(0, icon.y - controls[f].y - NativeFrameLineDown, 0, 0).y();
-            widgets[i]->move(widgets[i]->x(), std::max(widgets[i]->y(), frameTop + gap));
+            widgets[i]->move(widgets[i]->x(), std::max(widgets[i]->y(), belowTitle + gap));
         }
     }
 }
