@@ -43,8 +43,8 @@ bool TransparentForMouse(ControlKind kind) {
 }
 
 // Where the style draws a group box's line below its title rather than through it, an icon
-// placed just under the box's top edge would sit on the line: it moves below the title, by the
-// gap the template leaves under a line drawn through the title.
+// placed just under the box's top edge would sit on the line: such an icon moves below the
+// title, by the gap the template leaves under a line drawn through the title.
 void PlaceIconsInsideFrames(std::span<const ControlTemplate> controls, const DialogUnits& units,
                             const std::vector<QWidget*>& widgets) {
     for (std::size_t f = 0; f < controls.size(); ++f) {
@@ -62,12 +62,12 @@ void PlaceIconsInsideFrames(std::span<const ControlTemplate> controls, const Dia
         for (std::size_t i = 0; i < controls.size(); ++i) {
             const ControlTemplate& icon = controls[i];
             if (icon.kind != ControlKind::IconStatic ||
-                !box->geometry().contains(widgets[i]->pos())) {
+                !box->geometry().contains(widgets[i]->pos()) || widgets[i]->y() >= belowTitle) {
                 continue;
             }
             const int gap =
                 units.ToPixels(0, icon.y - controls[f].y - NativeFrameLineDown, 0, 0).y();
-            widgets[i]->move(widgets[i]->x(), std::max(widgets[i]->y(), belowTitle + gap));
+            widgets[i]->move(widgets[i]->x(), belowTitle + gap);
         }
     }
 }
