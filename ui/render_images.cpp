@@ -9,8 +9,8 @@
 
 namespace {
 
-bool RenderOne(const QString& directory, const QString& spec) {
-    const QStringList parts = spec.split(u':');
+bool RenderOne(const QString& directory, const QString& entry) {
+    const QStringList parts = entry.split(u':');
     if (parts.size() != 4) {
         return false;
     }
@@ -43,9 +43,9 @@ int main(int argc, char** argv) {
         std::fputs("Usage: tmv14_render_images OUT_DIR SVG:NAME:WIDTH:HEIGHT...\n", stderr);
         return 2;
     }
-    for (const QString& spec : arguments.mid(2)) {
-        if (!RenderOne(arguments[1], spec)) {
-            std::fprintf(stderr, "tmv14_render_images: cannot render %s\n", qPrintable(spec));
+    for (const QString& entry : arguments.mid(2)) {
+        if (!RenderOne(arguments[1], entry)) {
+            std::fprintf(stderr, "tmv14_render_images: cannot render %s\n", qPrintable(entry));
             return 1;
         }
     }
