@@ -8,7 +8,9 @@
 #include "link/i2c_dev_adapter.h"
 #include "ui/device_change.h"
 #include "ui/images.h"
+#include "ui/localization.h"
 #include "ui/main_dialog.h"
+#include "ui/ui_trace.h"
 
 namespace tmv14 {
 namespace {
@@ -91,6 +93,7 @@ bool VUZ36AvadororodUvu::InitInstance() {
     }
 
     VER36UvadariradAza dialog(*adapter, *deviceChanges);
+    StartUiTraceIfAsked();
     dialog.exec();
     return false;
 }
@@ -108,6 +111,7 @@ int RunProgram(int argc, char** argv) {
         return 0;
     }
     QApplication application(argc, argv);
+    LoadToolkitTranslations();
     QApplication::setApplicationName(QStringLiteral("tmv14-configurator"));
     QApplication::setApplicationVersion(QStringLiteral("1.1.0.0"));
     VUZ36AvadororodUvu(*commandLine).InitInstance();

@@ -42,4 +42,10 @@ CAbout::CAbout(QWidget* owner)
             &QDialog::accept);
 }
 
+void CAbout::keyPressEvent(QKeyEvent* event) {
+    if (!HandleEnterKey(*event, focusWidget(), [this] { accept(); })) {
+        QDialog::keyPressEvent(event);
+    }
+}
+
 }  // namespace tmv14

@@ -5,12 +5,15 @@
 namespace tmv14 {
 
 // The About box: logos, version and the two makers' web addresses. It has no close button in
-// its caption; its OK button and Esc close it.
+// its caption; its OK button, Enter and Esc close it.
 class CAbout : public QDialog {
     Q_OBJECT
 
 public:
     explicit CAbout(QWidget* owner);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace tmv14

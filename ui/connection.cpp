@@ -9,6 +9,7 @@
 #include "ui/ids.h"
 #include "ui/localization.h"
 #include "ui/main_dialog.h"
+#include "ui/scan_progress.h"
 
 namespace tmv14 {
 namespace {
@@ -27,7 +28,11 @@ void VER36UvadariradAza::OnConnect() {
     ConnectResult result;
     {
         BusyCursor busy;
-        result = ConnectGateway(adapter_);
+        ScanProgressWindow progress(
+            this, LoadLangString(IDS_BOX_TITLE, m_strLangModule), [this](int address) {
+                return LoadLangString(IDS_SCAN_PROGRESS, m_strLangModule).arg(address);
+            });
+        result = ConnectGateway(adapter_, [&](int address) { return progress.Probe(address); });
     }
     m_hAdapter = result.handle;  // a handle already held is replaced, not closed
     m_gatewayAddr = result.gatewayAddress;

@@ -4,15 +4,73 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <algorithm>
 
 #include "ui/images.h"
 
 namespace tmv14 {
 namespace {
+
+// A native group box draws its line through the middle of its title: half a line down.
+constexpr int NativeFrameLineDown = 4;
+
+// A radio button as the template means it: the whole rectangle takes the click, and the button
+// keeps its template tab stop (Qt gives the checked button of an exclusive group one on focus).
+class TemplateRadio : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    void focusInEvent(QFocusEvent* event) override {
+        const Qt::FocusPolicy policy = focusPolicy();
+        QRadioButton::focusInEvent(event);
+        setFocusPolicy(policy);
+    }
+};
+
+// Frames, lines and text statics take no mouse input, as native ones do, so that a control they
+// cover stays clickable.
+bool TransparentForMouse(ControlKind kind) {
+    return kind == ControlKind::GroupBox || kind == ControlKind::EtchedLine ||
+           kind == ControlKind::StaticLeft || kind == ControlKind::StaticRight;
+}
+
+// Where the style draws a group box's line below its title rather than through it, an icon
+// placed just under the box's top edge would sit on the line: such an icon moves below the
+// title, by the gap the template leaves under a line drawn through the title.
+void PlaceIconsInsideFrames(std::span<const ControlTemplate> controls, const DialogUnits& units,
+                            const std::vector<QWidget*>& widgets) {
+    for (std::size_t f = 0; f < controls.size(); ++f) {
+        if (controls[f].kind != ControlKind::GroupBox) {
+            continue;
+        }
+        auto* box = static_cast<QGroupBox*>(widgets[f]);
+        QStyleOptionGroupBox option;
+        option.initFrom(box);
+        option.text = box->title();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect title = box->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                         QStyle::SC_GroupBoxLabel, box);
+        const int belowTitle = box->y() + title.bottom() + 1;
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            const ControlTemplate& icon = controls[i];
+            if (icon.kind != ControlKind::IconStatic ||
+                !box->geometry().contains(widgets[i]->pos()) || widgets[i]->y() >= belowTitle) {
+                continue;
+            }
+            const int gap =
+                units.ToPixels(0, icon.y - controls[f].y - NativeFrameLineDown, 0, 0).y();
+            widgets[i]->move(widgets[i]->x(), belowTitle + gap);
+        }
+    }
+}
 
 // Windows derives the dialog base unit from the width of the 52 Latin letters.
 constexpr char BaseUnitSample[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -42,7 +100,7 @@ QWidget* CreateWidget(const ControlTemplate& control, QWidget* parent) {
             return label;
         }
         case ControlKind::AutoRadio:
-            return new QRadioButton(text, parent);
+            return new TemplateRadio(text, parent);
         case ControlKind::IconStatic:
         case ControlKind::BitmapStatic: {
             auto* label = new QLabel(parent);
@@ -69,7 +127,7 @@ QWidget* CreateWidget(const ControlTemplate& control, QWidget* parent) {
 QRect Geometry(const ControlTemplate& control, const QWidget& widget, const DialogUnits& units) {
     QRect rect = units.ToPixels(control.x, control.y, control.width, control.height);
     if (control.kind == ControlKind::IconStatic || control.kind == ControlKind::BitmapStatic) {
-        rect.setSize(static_cast<const QLabel&>(widget).pixmap().size());
+        rect.setSize(static_cast<const QLabel&>(widget).pixmap().deviceIndependentSize().toSize());
     } else if (control.kind == ControlKind::DropDownList) {
         rect.setHeight(widget.sizeHint().height());  // the template height is the opened list's
     } else if (control.kind == ControlKind::Hyperlink) {
@@ -94,10 +152,13 @@ QRect DialogUnits::ToPixels(int x, int y, int width, int height) const {
     return QRect(across(x), down(y), across(width), down(height));
 }
 
-void CreateControls(std::span<const ControlTemplate> controls, QWidget* parent,
-                    const DialogUnits& units) {
+std::vector<QWidget*> CreateControls(std::span<const ControlTemplate> controls, QWidget* parent,
+                                     const DialogUnits& units) {
+    std::vector<QWidget*> widgets;
     for (const ControlTemplate& control : controls) {
         QWidget* widget = CreateWidget(control, parent);
+        widgets.push_back(widget);
+        widget->setAttribute(Qt::WA_TransparentForMouseEvents, TransparentForMouse(control.kind));
         if (control.name) {
             widget->setObjectName(QString::fromLatin1(control.name));
         }
@@ -108,6 +169,21 @@ void CreateControls(std::span<const ControlTemplate> controls, QWidget* parent,
                                                                         : Qt::ClickFocus);
         }
     }
+    PlaceIconsInsideFrames(controls, units, widgets);
+    return widgets;
+}
+
+bool HandleEnterKey(const QKeyEvent& event, QWidget* focus, const std::function<void()>& ok) {
+    const bool enter = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+    if (!enter || (event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        return false;
+    }
+    if (auto* button = qobject_cast<QPushButton*>(focus)) {
+        button->click();
+    } else {
+        ok();
+    }
+    return true;
 }
 
 std::vector<int> RadioGroup(std::span<const ControlTemplate> controls, int firstId) {

@@ -5,6 +5,9 @@
 #include <span>
 #include <vector>
 
+#include <functional>
+
+class QKeyEvent;
 class QWidget;
 
 namespace tmv14 {
@@ -53,9 +56,13 @@ private:
 };
 
 // Creates the controls of `controls` as children of `parent`, in template order, which is also
-// their tab order.
-void CreateControls(std::span<const ControlTemplate> controls, QWidget* parent,
-                    const DialogUnits& units);
+// their tab order; returns them in that order.
+std::vector<QWidget*> CreateControls(std::span<const ControlTemplate> controls, QWidget* parent,
+                                     const DialogUnits& units);
+
+// Enter (with no modifier but the keypad's) as a native dialog takes it: presses the push button
+// that has the focus, otherwise runs the dialog's OK action `ok`. False for any other key.
+bool HandleEnterKey(const QKeyEvent& event, QWidget* focus, const std::function<void()>& ok);
 
 // The ids of the radio buttons in the group that `firstId` starts: from it up to the next
 // control that starts a group, numbered in template order.

@@ -101,4 +101,16 @@ inline constexpr unsigned IDS_SAVE_PERMISSION_DENIED = 178;
 inline constexpr unsigned IDS_SAVE_NOT_REGULAR_FILE = 179;
 inline constexpr unsigned IDS_SAVE_DISK_FULL = 180;
 
+// Accessible names and tooltips of the icons and buttons, and the scan's progress.
+inline constexpr unsigned IDS_STATE_OK_NAME = 200;
+inline constexpr unsigned IDS_STATE_FAIL_NAME = 201;
+inline constexpr unsigned IDS_STATE_WARN_NAME = 202;
+inline constexpr unsigned IDS_FUNCTION_AVAILABLE = 203;
+inline constexpr unsigned IDS_FUNCTION_UNAVAILABLE = 204;
+inline constexpr unsigned IDS_CONNECT_HINT = 205;
+inline constexpr unsigned IDS_DISCONNECT_HINT = 206;
+inline constexpr unsigned IDS_READ_HINT = 207;
+inline constexpr unsigned IDS_WRITE_HINT = 208;
+inline constexpr unsigned IDS_SCAN_PROGRESS = 209;
+
 }  // namespace tmv14

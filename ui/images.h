@@ -5,11 +5,12 @@
 
 namespace tmv14 {
 
-// An icon (IDI_*, 32 x 32) or bitmap (IDB_*) of the program's own; a null pixmap for an
-// unknown id.
+// An icon (IDI_*, 32 x 32) or bitmap (IDB_*) of the program's own, sharp at the screen's device
+// pixel ratio; a null pixmap for an unknown id.
 QPixmap LoadImage(int id);
 
-// The application icon, IDR_MAINFRAME, at 16, 24, 32, 48 and 256 pixels.
+// The application icon, IDR_MAINFRAME, at 16, 24, 32, 48 and 256 pixels (other sizes reduced
+// from the next larger one); each is read when first drawn.
 QIcon LoadApplicationIcon();
 
 }  // namespace tmv14

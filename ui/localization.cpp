@@ -1,8 +1,12 @@
 #include "ui/localization.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <optional>
+#include <utility>
 
 #include "ui/language_module.h"
 
@@ -64,6 +68,16 @@ QString LoadLangString(unsigned id, QString moduleName) {
     }
     const QString result = strings->Text(id);
     return result.isEmpty() ? QStringLiteral("???") : result;
+}
+
+void LoadToolkitTranslations() {
+    auto* translator = new QTranslator(qApp);
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+    } else {
+        delete translator;
+    }
 }
 
 QString GetProgramDirectory() {

@@ -37,6 +37,11 @@ void SetProgramDirectoryForTesting(const QString& directory);
 // ...); 0 for a language without one here.
 std::uint16_t LanguageIdentifier(const QLocale& locale);
 
+// Installs Qt's own catalogue (standard buttons, file dialogs) for the user's locale, so that
+// Qt's texts follow the desktop's language; English stays where none is installed. Call once,
+// after the QApplication exists.
+void LoadToolkitTranslations();
+
 // The user's interface language as a language identifier, from the default locale.
 std::uint16_t GetUserDefaultUILanguage();
 

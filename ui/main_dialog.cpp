@@ -145,7 +145,10 @@ VER36UvadariradAza::VER36UvadariradAza(Adapter& adapter, DeviceChangeSource& dev
     const DialogUnits units(font());
     content_ = new QWidget(this);
     content_->setFixedSize(units.ToPixels(0, 0, MainWidth, MainHeight).size());
-    CreateControls(MainTemplate, content_, units);
+    const std::vector<QWidget*> controls = CreateControls(MainTemplate, content_, units);
+    powerFunction1_ =
+        controls[std::ranges::find(MainTemplate, IDI_POWER_ON, &ControlTemplate::image) -
+                 MainTemplate.begin()];
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -197,7 +200,10 @@ QWidget* VER36UvadariradAza::GetDlgItem(int id) const {
 void VER36UvadariradAza::BindMessageMap() {
     for (const MessageMapEntry& entry : MessageMap) {
         const Handler handler = entry.handler;
-        auto run = [this, handler] { (this->*handler)(); };
+        auto run = [this, handler] {
+            (this->*handler)();
+            DescribeControls();
+        };
         switch (entry.event) {
             case MessageMapEntry::Event::Clicked:
                 connect(DlgItem<QAbstractButton>(entry.id), &QAbstractButton::clicked, this, run);
@@ -216,6 +222,7 @@ void VER36UvadariradAza::OnCommand(int commandId) {
         if (entry.event == MessageMapEntry::Event::Command &&
             (entry.id == commandId || entry.germanId == commandId)) {
             (this->*entry.handler)();
+            DescribeControls();
             return;
         }
     }
@@ -290,20 +297,14 @@ void VER36UvadariradAza::OnInitDialog() {
     dongleLabel->setFont(m_fontLabels);
     gatewayLabel->setFont(m_fontLabels);
 
+    DescribeControls();
     m_btnConnect->setFocus();
 }
 
 void VER36UvadariradAza::keyPressEvent(QKeyEvent* event) {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
-            button->click();
-        } else {
-            OnOK();
-        }
-        return;
+    if (!HandleEnterKey(*event, focusWidget(), [this] { OnOK(); })) {
+        QDialog::keyPressEvent(event);  // Esc ends the dialog with Cancel
     }
-    QDialog::keyPressEvent(event);  // Esc ends the dialog with Cancel
 }
 
 void VER36UvadariradAza::OnOK() {

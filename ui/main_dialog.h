@@ -118,6 +118,8 @@ private:
     QMenuBar* LoadMenu(int menuId);
 
     void OnAbout();
+    // Names the icons' states and the buttons' actions in the current language.
+    void DescribeControls();
 
     // Connection.
     void OnConnect();
@@ -142,6 +144,7 @@ private:
 
     Adapter& adapter_;
     QWidget* content_ = nullptr;
+    QWidget* powerFunction1_ = nullptr;  // the fixed power icon of Function 1
     QMenuBar* menu_ = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include <QGroupBox>
 #include <QPushButton>
+#include <QStyleOptionGroupBox>
 
 #include "dialog_fixture.h"
 #include "message_boxes.h"
@@ -23,6 +24,7 @@ private slots:
     void enterAndEsc_data();
     void enterAndEsc();
     void aboutBox();
+    void powerIconsInsideTheirFrames();
 };
 
 void TestMainDialog::stateAfterStart() {
@@ -286,5 +288,37 @@ void TestMainDialog::aboutBox() {
     QVERIFY(f.dialog->isVisible());
 }
 
+// The style may draw a frame's line below its title; the power icons lie under the title and
+// above the frame's first etched line.
+void TestMainDialog::powerIconsInsideTheirFrames() {
+    DialogFixture f;
+    for (int frameId : {IDC_FRAME_FUNCTION1, IDC_FRAME_FUNCTION2}) {
+        auto* frame = f.Item<QGroupBox>(frameId);
+        QStyleOptionGroupBox option;
+        option.initFrom(frame);
+        option.text = frame->title();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect title =
+            frame->style()
+                ->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, frame)
+                .translated(frame->pos());
+        QLabel* icon = nullptr;
+        int firstEtched = frame->geometry().bottom();
+        for (QWidget* child : frame->parentWidget()->findChildren<QWidget*>()) {
+            if (!frame->geometry().contains(child->geometry()))
+                continue;
+            if (auto* label = qobject_cast<QLabel*>(child); label && !label->pixmap().isNull())
+                icon = label;
+            auto* etched = qobject_cast<QFrame*>(child);
+            if (etched && etched->frameShape() == QFrame::HLine)
+                firstEtched = std::min(firstEtched, etched->y());
+        }
+        QVERIFY2(icon, qPrintable(frame->objectName()));
+        QVERIFY2(icon->y() > title.bottom(), qPrintable(frame->objectName()));
+        QVERIFY2(icon->geometry().bottom() < firstEtched, qPrintable(frame->objectName()));
+    }
+}
+
 TMV14_OFFSCREEN_TEST_MAIN(TestMainDialog)
+
 #include "test_main_dialog.moc"

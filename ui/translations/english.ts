@@ -179,5 +179,45 @@ Please check the USB connection.</translation>
         <source>The disk is full.</source>
         <translation>The disk is full.</translation>
     </message>
+    <message id="200">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message id="201">
+        <source>Not connected</source>
+        <translation>Not connected</translation>
+    </message>
+    <message id="202">
+        <source>Not exactly one USB-Dongle</source>
+        <translation>Not exactly one USB-Dongle</translation>
+    </message>
+    <message id="203">
+        <source>available</source>
+        <translation>available</translation>
+    </message>
+    <message id="204">
+        <source>unavailable</source>
+        <translation>unavailable</translation>
+    </message>
+    <message id="205">
+        <source>Open the USB-Dongle and search for the DALI-Gateway</source>
+        <translation>Open the USB-Dongle and search for the DALI-Gateway</translation>
+    </message>
+    <message id="206">
+        <source>Close the USB-Dongle</source>
+        <translation>Close the USB-Dongle</translation>
+    </message>
+    <message id="207">
+        <source>Read the settings of both functions from the DALI-Gateway</source>
+        <translation>Read the settings of both functions from the DALI-Gateway</translation>
+    </message>
+    <message id="208">
+        <source>Write the settings of both functions to the DALI-Gateway</source>
+        <translation>Write the settings of both functions to the DALI-Gateway</translation>
+    </message>
+    <message id="209">
+        <source>Searching for the DALI-Gateway: address %1 of 127</source>
+        <translation>Searching for the DALI-Gateway: address %1 of 127</translation>
+    </message>
 </context>
 </TS>

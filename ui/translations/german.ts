@@ -179,5 +179,45 @@ Bitte die USB-Verbindung prüfen.</translation>
         <source>The disk is full.</source>
         <translation>Der Datenträger ist voll.</translation>
     </message>
+    <message id="200">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message id="201">
+        <source>Not connected</source>
+        <translation>Nicht verbunden</translation>
+    </message>
+    <message id="202">
+        <source>Not exactly one USB-Dongle</source>
+        <translation>Nicht genau ein USB-Dongle</translation>
+    </message>
+    <message id="203">
+        <source>available</source>
+        <translation>verfügbar</translation>
+    </message>
+    <message id="204">
+        <source>unavailable</source>
+        <translation>nicht verfügbar</translation>
+    </message>
+    <message id="205">
+        <source>Open the USB-Dongle and search for the DALI-Gateway</source>
+        <translation>USB-Dongle öffnen und das DALI-Gateway suchen</translation>
+    </message>
+    <message id="206">
+        <source>Close the USB-Dongle</source>
+        <translation>USB-Dongle schließen</translation>
+    </message>
+    <message id="207">
+        <source>Read the settings of both functions from the DALI-Gateway</source>
+        <translation>Einstellungen beider Funktionen aus dem DALI-Gateway lesen</translation>
+    </message>
+    <message id="208">
+        <source>Write the settings of both functions to the DALI-Gateway</source>
+        <translation>Einstellungen beider Funktionen in das DALI-Gateway schreiben</translation>
+    </message>
+    <message id="209">
+        <source>Searching for the DALI-Gateway: address %1 of 127</source>
+        <translation>DALI-Gateway wird gesucht: Adresse %1 von 127</translation>
+    </message>
 </context>
 </TS>

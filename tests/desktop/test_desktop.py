@@ -1,0 +1,449 @@
+#!/usr/bin/env python3
+"""Drives the configurator in a real X window with real input events at screen positions.
+
+Starts its own Xvfb, runs the program over the simulated adapter with TMV14_UI_TRACE=1 and
+reads the program's window trace (one JSON snapshot per change on stderr) to find where the
+controls are and what an input did. Every input goes through the X server (xdotool uses the
+XTest extension), so a control that another widget covers cannot be clicked here either.
+
+Usage: test_desktop.py PROGRAM      exit 0 passed, 1 failed, 77 skipped (no X server)
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SKIP = 77
+TIMEOUT = 10.0
+TRACE_PREFIX = "tmv14-ui "
+MAIN = "TMV14 Vorozuzeviza"
+
+
+class Failure(Exception):
+    pass
+
+
+class Xvfb:
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp"],
+            pass_fds=[write_end], stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise OSError("Xvfb did not report a display")
+        self.display = ":" + number
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+class Program:
+    """The program under test and the latest snapshot of its windows."""
+
+    def __init__(self, path, display, simulate, language, scale):
+        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", TMV14_UI_TRACE="1",
+                   LANG=language, LC_ALL=language, LANGUAGE="", QT_SCALE_FACTOR=str(scale))
+        self.home = tempfile.mkdtemp()
+        env["HOME"] = self.home
+        self.snapshot = None
+        self.seen = set()  # classes of every window shown so far
+        self.condition = threading.Condition()
+        self.process = subprocess.Popen([path, simulate], env=env, stderr=subprocess.PIPE,
+                                        stdout=subprocess.DEVNULL, text=True)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.process.stderr:
+            if line.startswith(TRACE_PREFIX):
+                with self.condition:
+                    self.snapshot = json.loads(line[len(TRACE_PREFIX):])
+                    self.seen.update(w["class"] for w in self.snapshot["windows"])
+                    self.condition.notify_all()
+        with self.condition:
+            self.condition.notify_all()
+
+    def wait(self, predicate, what, timeout=TIMEOUT):
+        deadline = time.monotonic() + timeout
+        with self.condition:
+            while True:
+                if self.snapshot is not None and predicate(self.snapshot):
+                    return self.snapshot
+                left = deadline - time.monotonic()
+                if left <= 0 or (self.process.poll() is not None and not self.reader.is_alive()):
+                    raise Failure("expected %s; last snapshot: %s" % (what, summary(self.snapshot)))
+                self.condition.wait(min(left, 0.2))
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+def summary(snapshot):
+    if snapshot is None:
+        return "none"
+    windows = [(w["class"], w["title"]) for w in snapshot["windows"]]
+    return json.dumps({"windows": windows, "focus": snapshot["focus"]})
+
+
+def window(snapshot, title):
+    for entry in snapshot["windows"]:
+        if entry["title"] == title or entry["class"] == title:
+            return entry
+    return None
+
+
+def centre(rect):
+    x, y, width, height = rect
+    return x + width // 2, y + height // 2
+
+
+def xdotool(display, *arguments):
+    subprocess.run(["xdotool", *arguments], check=True, env=dict(os.environ, DISPLAY=display))
+
+
+# Actions: each finds its target in the latest snapshot and sends real input there.
+
+def click_at(program, display, rect):
+    x, y = centre(rect)
+    xdotool(display, "mousemove", "--sync", str(x), str(y))
+    time.sleep(0.1)  # let the pointer's enter and hover settle, as a hand would
+    xdotool(display, "click", "1")
+
+
+def click(name):
+    def act(program, display):
+        snapshot = program.wait(lambda s: name in s["controls"], "control " + name)
+        click_at(program, display, snapshot["controls"][name]["rect"])
+    return act
+
+
+def choose(name, text):
+    """Opens the drop-down list `name` with a click and clicks its entry `text`."""
+    def act(program, display):
+        click(name)(program, display)
+        popup = lambda s: next((w for w in s["windows"]
+                                if any(i["text"] == text for i in w.get("items", []))
+                                and w["class"] != "QMenu"), None)
+        snapshot = program.wait(popup, "the opened list of " + name)
+        item = next(i for i in popup(snapshot)["items"] if i["text"] == text)
+        click_at(program, display, item["rect"])
+    return act
+
+
+def menu(title, command):
+    """Clicks the menu bar's `title`, then the item whose command name is `command`."""
+    def act(program, display):
+        main = lambda s: window(s, MAIN)
+        snapshot = program.wait(lambda s: main(s) and "menus" in main(s), "the menu bar")
+        entry = next(m for m in main(snapshot)["menus"] if m["text"].replace("&", "") == title)
+        click_at(program, display, entry["rect"])
+        opened = lambda s: next((w for w in s["windows"] if w["class"] == "QMenu"
+                                 and any(i["name"] == command for i in w.get("items", []))), None)
+        snapshot = program.wait(opened, "the menu " + title)
+        item = next(i for i in opened(snapshot)["items"] if i["name"] == command)
+        click_at(program, display, item["rect"])
+    return act
+
+
+def press(title, text):
+    """Clicks the push button `text` of the window `title`."""
+    def act(program, display):
+        def button(s):
+            entry = window(s, title)
+            return entry and next((b for b in entry["buttons"]
+                                   if b["text"].replace("&", "") == text), None)
+        snapshot = program.wait(button, "button %s in %s" % (text, title))
+        click_at(program, display, button(snapshot)["rect"])
+    return act
+
+
+def key(*keys):
+    def act(program, display):
+        for name in keys:
+            xdotool(display, "key", name)
+            time.sleep(0.15)
+    return act
+
+
+def tab_chain(length):
+    """Types Tab `length` times and keeps the focused control after each."""
+    def act(program, display):
+        program.chain = []
+        for _ in range(length):
+            before = program.snapshot["focus"]
+            xdotool(display, "key", "Tab")
+            try:
+                snapshot = program.wait(lambda s: s["focus"] != before, "focus to move", 2.0)
+            except Failure:
+                snapshot = program.snapshot
+            program.chain.append(snapshot["focus"])
+    return act
+
+
+def tab_to(name):
+    def act(program, display):
+        for _ in range(20):
+            if program.snapshot["focus"] == name:
+                return
+            before = program.snapshot["focus"]
+            xdotool(display, "key", "Tab")
+            try:
+                program.wait(lambda s: s["focus"] != before, "focus to move", 2.0)
+            except Failure:
+                pass
+    return act
+
+
+def nothing(program, display):
+    pass
+
+
+# Expected effects: each is a (description, predicate on the snapshot) pair.
+
+def control(name, **expected):
+    def check(s):
+        c = s["controls"].get(name)
+        return c is not None and all(c.get(k) == v for k, v in expected.items())
+    return ("%s %s" % (name, expected), check)
+
+
+def enabled(*names):
+    return [control(name, enabled=True) for name in names]
+
+
+def disabled(*names):
+    return [control(name, enabled=False) for name in names]
+
+
+def shown(title, label=None):
+    def check(s):
+        entry = window(s, title)
+        return entry is not None and (label is None or label in entry["labels"])
+    return ("window %s shown%s" % (title, " with " + label if label else ""), check)
+
+
+def closed(title):
+    return ("window %s closed" % title, lambda s: window(s, title) is None)
+
+
+def focus(name):
+    return ("focus on " + name, lambda s: s["focus"] == name)
+
+
+def button_text(title, text):
+    def check(s):
+        entry = window(s, title)
+        return entry is not None and any(b["text"].replace("&", "") == text
+                                         for b in entry["buttons"])
+    return ("a button %s in %s" % (text, title), check)
+
+
+def chain(*names):
+    return ("Tab visits " + " ".join(names), lambda s: True, list(names))
+
+
+EXITED = ("program ended", None)
+NO_PROGRESS = ("no progress window was ever shown", None)
+
+FAIL, OK, WARN = "Not connected", "OK", "Not exactly one USB-Dongle"
+DONGLE, GATEWAY = "IDC_STATE_DONGLE", "IDC_STATE_GATEWAY"
+ALL1, SINGLE1, GROUP1 = "IDC_TARGET_ALL1", "IDC_TARGET_SINGLE1", "IDC_TARGET_GROUP1"
+ALL2, SINGLE2, GROUP2 = "IDC_TARGET_ALL2", "IDC_TARGET_SINGLE2", "IDC_TARGET_GROUP2"
+START_ENABLED = ["IDC_CONNECT", "IDC_MODE1", ALL1, SINGLE1, GROUP1]
+START_DISABLED = ["IDC_DISCONNECT", "IDC_WRITE", "IDC_READ", "IDC_MODE2", "IDC_SCENE1",
+                  "IDC_SCENE2", "IDC_DEVICE1", "IDC_DEVICE2", "IDC_GROUP1", "IDC_GROUP2",
+                  ALL2, SINGLE2, GROUP2]
+BOX_TITLE = "TVM14 Vorozuzeviza"
+
+# One table: ("start", simulate, language, scale) starts a new program run; every other row is
+# (what the user does, action, expected effects).
+TABLE = [
+    ("start", "--simulate", "en_US.UTF-8", 1),
+    ("nothing yet", nothing,
+     enabled(*START_ENABLED) + disabled(*START_DISABLED) +
+     [focus("IDC_CONNECT"), control(DONGLE, accessibleName="USB-Dongle: " + FAIL)]),
+    ("Tab at start", tab_chain(2), [chain("IDC_MODE1", "IDC_CONNECT")]),
+    ("click Connect", click("IDC_CONNECT"),
+     [NO_PROGRESS,
+      control(DONGLE, accessibleName="USB-Dongle: " + OK, toolTip="USB-Dongle: " + OK),
+      control(GATEWAY, accessibleName="DALI-Gateway: " + OK)] +
+     enabled("IDC_DISCONNECT", "IDC_WRITE", "IDC_READ") + disabled("IDC_CONNECT")),
+    ("click Single of Function 1", click(SINGLE1),
+     [control(SINGLE1, checked=True)] + enabled("IDC_DEVICE1") + disabled("IDC_GROUP1")),
+    ("click Group of Function 1", click(GROUP1),
+     [control(GROUP1, checked=True)] + enabled("IDC_GROUP1") + disabled("IDC_DEVICE1")),
+    ("click All of Function 1", click(ALL1),
+     [control(ALL1, checked=True)] + disabled("IDC_GROUP1", "IDC_DEVICE1")),
+    ("choose a 1-button mode in Function 1", choose("IDC_MODE1", "DIMMING 1-Button-Operation"),
+     [control("IDC_MODE1", currentIndex=2),
+      control("IDC_STATE_FUNCTION2", accessibleName="Function 2: available")] +
+     enabled("IDC_MODE2", ALL2, SINGLE2, GROUP2) + disabled("IDC_SCENE2")),
+    ("choose GO to scene in Function 1", choose("IDC_MODE1", "GO to scene"),
+     [control("IDC_SCENE1", enabled=True, text="Go to 0", count=16)]),
+    ("choose a scene", choose("IDC_SCENE1", "Go to 7"), [control("IDC_SCENE1", currentIndex=7)]),
+    ("click Single of Function 2", click(SINGLE2),
+     [control(SINGLE2, checked=True)] + enabled("IDC_DEVICE2") + disabled("IDC_GROUP2")),
+    ("choose JUMP through scenes in Function 2", choose("IDC_MODE2", "JUMP through scenes"),
+     [control("IDC_SCENE2", enabled=True, text="From 0 to 1", count=15)]),
+    ("choose device 5 in Function 2", choose("IDC_DEVICE2", "5"),
+     [control("IDC_DEVICE2", currentIndex=5)]),
+    ("click Group of Function 2", click(GROUP2), enabled("IDC_GROUP2") + disabled("IDC_DEVICE2")),
+    ("choose group 3 in Function 2", choose("IDC_GROUP2", "3"),
+     [control("IDC_GROUP2", currentIndex=3)]),
+    ("click Write", click("IDC_WRITE"),
+     [shown(BOX_TITLE, "Settings transferred successfully.")]),
+    ("Enter in the box", key("Return"), [closed(BOX_TITLE)]),
+    ("click Single of Function 1 again", click(SINGLE1), enabled("IDC_DEVICE1")),
+    ("Tab after radios were clicked", tab_chain(10),
+     [chain("IDC_DISCONNECT", "IDC_MODE1", "IDC_MODE2", "IDC_SCENE1", "IDC_SCENE2", "IDC_DEVICE1", "IDC_GROUP2",
+            "IDC_WRITE", "IDC_READ", "IDC_DISCONNECT")]),
+    ("set Function 1 to 2-button mode", choose("IDC_MODE1", "DIMMING 2-Button-Operation"),
+     disabled("IDC_MODE2", "IDC_SCENE2", "IDC_GROUP2", ALL2, SINGLE2, GROUP2) +
+     [control("IDC_STATE_FUNCTION2", accessibleName="Function 2: unavailable")]),
+    ("click Read", click("IDC_READ"),
+     [control("IDC_MODE1", currentIndex=4), control("IDC_MODE2", currentIndex=3),
+      control("IDC_SCENE1", currentIndex=7), control(GROUP2, checked=True),
+      control("IDC_GROUP2", currentIndex=3)]),
+    ("click Disconnect", click("IDC_DISCONNECT"),
+     enabled("IDC_CONNECT") + disabled("IDC_DISCONNECT", "IDC_WRITE", "IDC_READ") +
+     [control(GATEWAY, accessibleName="DALI-Gateway: " + FAIL)]),
+    ("menu ? > About", menu("?", "ID_HELP_ABOUT"), [shown("About"), focus("IDC_ABOUT_OK")]),
+    ("click OK in About", click("IDC_ABOUT_OK"), [closed("About")]),
+    ("menu ? > About again", menu("?", "ID_HELP_ABOUT"), [shown("About")]),
+    ("Enter in About", key("Return"), [closed("About"), shown(MAIN)]),
+    ("menu ? > About, then Esc", menu("?", "ID_HELP_ABOUT"), [shown("About")]),
+    ("Esc in About", key("Escape"), [closed("About"), shown(MAIN)]),
+    ("menu File > Save Config", menu("File", "ID_FILE_SAVECONFIG"),
+     [("a file dialog", lambda s: any(w["class"] == "QFileDialog" for w in s["windows"]))]),
+    ("Esc in the file dialog", key("Escape"),
+     [("file dialog closed", lambda s: all(w["class"] != "QFileDialog" for w in s["windows"]))]),
+    ("menu Language > German", menu("Language", "ID_LANGUAGE_GERMAN"),
+     [control("IDC_CONNECT", text="Verbinden"),
+      control(DONGLE, accessibleName="USB-Dongle: Nicht verbunden")]),
+    ("menu Sprache > Englisch", menu("Sprache", "ID_LANGUAGE_ENGLISH"),
+     [control("IDC_CONNECT", text="Connect")]),
+    ("Tab to the mode list", tab_to("IDC_MODE1"), [focus("IDC_MODE1")]),
+    ("Enter on a drop-down list ends the program", key("Return"), [EXITED]),
+
+    ("start", "--simulate=devices=none", "en_US.UTF-8", 1),
+    ("click Connect with no gateway", click("IDC_CONNECT"),
+     [shown(BOX_TITLE, "No DALI-Bridge found. Please check the connection.")]),
+    ("click OK in the box", press(BOX_TITLE, "OK"),
+     [closed(BOX_TITLE), control(DONGLE, accessibleName="USB-Dongle: " + OK),
+      control(GATEWAY, accessibleName="DALI-Gateway: " + FAIL)] + enabled("IDC_CONNECT")),
+    ("Esc ends the program", key("Escape"), [EXITED]),
+
+    ("start", "--simulate=adapters=2", "en_US.UTF-8", 1),
+    ("click Connect with two adapters", click("IDC_CONNECT"),
+     [shown(BOX_TITLE, "Too many USB-Dongles found. Please connect only one.")]),
+    ("Space in the box", key("space"),
+     [closed(BOX_TITLE), control(DONGLE, accessibleName="USB-Dongle: " + WARN)]),
+    ("menu File > Exit", menu("File", "ID_FILE_EXIT"), [EXITED]),
+
+    # A slow bus: the scan shows its progress after a second and can be cancelled.
+    ("start", "--simulate=devices=none,latency=50", "de_DE.UTF-8", 1),
+    ("click Connect on a slow bus", click("IDC_CONNECT"),
+     [("progress shown", lambda s: any(w["class"] == "QProgressDialog" for w in s["windows"]))]),
+    ("Qt's own Cancel is German", nothing,
+     [button_text("QProgressDialog", "Abbrechen")]),
+    ("click Abbrechen", press("QProgressDialog", "Abbrechen"),
+     [shown(BOX_TITLE, "Keine DALI-Bridge gefunden. Bitte die Verbindung prüfen.")]),
+    ("Enter in the box", key("Return"),
+     [closed(BOX_TITLE), closed("QProgressDialog"),
+      control(GATEWAY, accessibleName="DALI-Gateway: Nicht verbunden")] +
+     enabled("IDC_CONNECT")),
+    ("Datei > Konfiguration Laden", menu("Datei", "ID_FILE_OPENCONFIG"),
+     [("a file dialog with Abbrechen",
+       lambda s: any(w["class"] == "QFileDialog" and
+                     any(b["text"] == "Abbrechen" for b in w["buttons"]) for w in s["windows"]))]),
+    ("Esc in the file dialog", key("Escape"),
+     [("file dialog closed", lambda s: all(w["class"] != "QFileDialog" for w in s["windows"]))]),
+
+    ("start", "--simulate", "en_US.UTF-8", 2),
+    ("click Connect at scale 2", click("IDC_CONNECT"),
+     [control(DONGLE, pixmapRatio=2.0), control("IDC_STATE_FUNCTION2", pixmapRatio=2.0)] +
+     enabled("IDC_DISCONNECT", "IDC_WRITE", "IDC_READ") + disabled("IDC_CONNECT")),
+    ("click Group of Function 1 at scale 2", click(GROUP1), enabled("IDC_GROUP1")),
+    ("menu ? > About at scale 2", menu("?", "ID_HELP_ABOUT"), [shown("About")]),
+    ("click OK in About at scale 2", click("IDC_ABOUT_OK"), [closed("About")]),
+]
+
+
+def run(path):
+    failures = []
+    program = display = server = None
+    try:
+        for row in TABLE:
+            if row[0] == "start":
+                _, simulate, language, scale = row
+                if program:
+                    program.stop()
+                if server:
+                    server.stop()
+                server = Xvfb()
+                display = server.display
+                program = Program(path, display, simulate, language, scale)
+                program.wait(lambda s: window(s, MAIN), "the main dialog")
+                print("== %s %s scale %s" % (simulate, language, scale))
+                continue
+            what, action, effects = row
+            if failures and failures[-1][0] is program:
+                continue  # the rest of this run depends on the failed step
+            try:
+                action(program, display)
+                for effect in effects:
+                    if effect is EXITED:
+                        program.process.wait(TIMEOUT)
+                    elif effect is NO_PROGRESS:
+                        program.wait(lambda s: not s["controls"]["IDC_CONNECT"]["enabled"],
+                                     "the scan to end")
+                        if "QProgressDialog" in program.seen:
+                            raise Failure("a progress window showed for a short scan")
+                    elif len(effect) == 3:
+                        if program.chain != effect[2]:
+                            raise Failure("Tab visited %s, expected %s" % (program.chain, effect[2]))
+                    else:
+                        program.wait(effect[1], effect[0])
+                print("ok    %s" % what)
+            except (Failure, subprocess.TimeoutExpired) as failure:
+                print("FAIL  %s: %s" % (what, failure))
+                failures.append((program, what))
+    finally:
+        if program:
+            program.stop()
+        if server:
+            server.stop()
+    return 1 if failures else 0
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    for tool in ("Xvfb", "xdotool"):
+        if not shutil.which(tool):
+            print("SKIP: %s is not installed (scripts/install-deps installs it)" % tool)
+            return SKIP
+    try:
+        Xvfb().stop()
+    except OSError as error:
+        print("SKIP: Xvfb cannot start here: %s" % error)
+        return SKIP
+    return run(sys.argv[1])
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,40 @@
+#include "ui/scan_progress.h"
+
+#include <QProgressDialog>
+
+namespace tmv14 {
+namespace {
+
+constexpr qint64 ShowAfterMs = 1000;  // a normal scan ends well before
+constexpr int LastAddress = 127;
+
+}  // namespace
+
+ScanProgressWindow::ScanProgressWindow(QWidget* owner, QString title,
+                                       std::function<QString(int)> label)
+    : owner_(owner), title_(std::move(title)), label_(std::move(label)) {
+    running_.start();
+}
+
+ScanProgressWindow::~ScanProgressWindow() = default;
+
+bool ScanProgressWindow::Probe(int address) {
+    if (!window_) {
+        if (running_.elapsed() < ShowAfterMs) {
+            return true;
+        }
+        // Cancel keeps Qt's own text, which follows the desktop's language.
+        window_ = std::make_unique<QProgressDialog>(owner_);
+        window_->setWindowTitle(title_);
+        window_->setRange(0, LastAddress);
+        window_->setWindowModality(Qt::WindowModal);
+        window_->setMinimumDuration(0);
+        window_->setAutoReset(false);
+        window_->setAutoClose(false);
+    }
+    window_->setLabelText(label_(address));
+    window_->setValue(address);  // a modal progress window handles input here, Cancel too
+    return !window_->wasCanceled();
+}
+
+}  // namespace tmv14
