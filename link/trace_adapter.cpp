@@ -26,8 +26,8 @@ std::ostream& TracingAdapter::Line(AdapterHandle handle) {
     localtime_r(&seconds, &local);
     char stamp[16];
     std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
-    out_ << stamp << '.' << std::setw(3) << std::setfill('0') << millis.count()
-         << std::setfill(' ') << " handle " << static_cast<const void*>(handle) << ' ';
+    out_ << stamp << '.' << std::setw(3) << std::setfill('0') << millis.count() << std::setfill(' ')
+         << " handle " << static_cast<const void*>(handle) << ' ';
     return out_;
 }
 
@@ -53,8 +53,7 @@ std::uint32_t TracingAdapter::ReadAdapterReport(AdapterHandle handle, std::uint3
 }
 
 std::uint32_t TracingAdapter::WriteAdapterReport(AdapterHandle handle, std::uint32_t pipe,
-                                                 const std::uint8_t* buffer,
-                                                 std::uint32_t length) {
+                                                 const std::uint8_t* buffer, std::uint32_t length) {
     const std::uint32_t written = inner_.WriteAdapterReport(handle, pipe, buffer, length);
     std::ostream& out = Line(handle);
     out << "write pipe " << pipe << ' ' << written << '/' << length << ':';
@@ -71,8 +70,14 @@ std::uint32_t TracingAdapter::CountAdapters() {
 
 std::uint32_t TracingAdapter::GetAdapterProductId(AdapterHandle handle) {
     const std::uint32_t productId = inner_.GetAdapterProductId(handle);
-    Line(handle) << "product " << std::hex << std::uppercase << std::setw(4) << std::setfill('0')
-                 << productId << std::dec << std::nouppercase << std::setfill(' ') << std::endl;
+    // Asked before every report; one line per handle is enough.
+    if (handle != lastProductHandle_ || productId != lastProductId_) {
+        lastProductHandle_ = handle;
+        lastProductId_ = productId;
+        Line(handle) << "product " << std::hex << std::uppercase << std::setw(4)
+                     << std::setfill('0') << productId << std::dec << std::nouppercase
+                     << std::setfill(' ') << std::endl;
+    }
     return productId;
 }
 

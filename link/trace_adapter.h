@@ -8,6 +8,7 @@ namespace tmv14 {
 
 // Passes every call on to another adapter and writes one line per call to a stream: a local
 // time stamp to the millisecond, the handle, the operation and, for reports, the bytes in hex.
+// The product id, asked before every report, is written only when it changes.
 // This is what a user sends with a fault report. Only wrapped in when asked for; costs nothing
 // otherwise.
 class TracingAdapter final : public Adapter {
@@ -32,6 +33,8 @@ private:
 
     Adapter& inner_;
     std::ostream& out_;
+    AdapterHandle lastProductHandle_ = nullptr;
+    std::uint32_t lastProductId_ = 0;
 };
 
 }  // namespace tmv14
