@@ -20,6 +20,7 @@ private slots:
     void programExitCodes_data();
     void programExitCodes();
     void echoedArgumentsAreEscapedAndCut();
+    void refusedWithoutADisplay();
     void qtOptionsAreAccepted_data();
     void qtOptionsAreAccepted();
 };
@@ -197,6 +198,21 @@ void TestCommandLine::echoedArgumentsAreEscapedAndCut() {
         QVERIFY2(!error.contains('\x1b') && !error.contains('\x07'), error.constData());
         QVERIFY2(firstLine.size() < 300, firstLine.left(300).constData());
     }
+}
+
+// Over a remote shell with no display: the reason, not Qt's failure to find one.
+void TestCommandLine::refusedWithoutADisplay() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(variable);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(ProgramPath(), {"--bogus"});
+    QVERIFY(program.waitForFinished(10000));
+    const QString error = QString::fromUtf8(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 2);
+    QVERIFY2(error.startsWith("tmv14-configurator: unknown option '--bogus'\n"), qPrintable(error));
 }
 
 void TestCommandLine::qtOptionsAreAccepted_data() {

@@ -7,9 +7,11 @@ set -euo pipefail
 build=$1
 version=$2
 prefix=$(realpath "$(mktemp -d)")
-program_pid=
+timer_pid=
 cleanup() {
-    [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null
+    # timeout passes the signal on to the program; it also ends it by itself after 30 s.
+    [ -n "$timer_pid" ] && kill -TERM "$timer_pid" 2>/dev/null
+    wait
     rm -rf "$prefix"
 }
 trap cleanup EXIT
@@ -30,10 +32,10 @@ done
 # its own installed folder. The trace of the files it opens shows it.
 log=$prefix/open.log
 LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 LC_MESSAGES=de_DE.UTF-8 LANGUAGE= QT_QPA_PLATFORM=offscreen \
-    strace -f -qq -e trace=openat -o "$log" "$program" --simulate &
+    strace -f -qq -e trace=openat -o "$log" timeout -s KILL 30 "$program" --simulate &
 german="openat(AT_FDCWD, \"$prefix/lib/tmv14-configurator/german.dll\", O_RDONLY"
 for _ in $(seq 150); do
-    program_pid=$(head -n1 "$log" 2>/dev/null | cut -d' ' -f1)
+    timer_pid=$(head -n1 "$log" 2>/dev/null | cut -d' ' -f1)
     grep -qF "$german" "$log" 2>/dev/null && break
     sleep 0.1
 done
@@ -44,9 +46,6 @@ $(grep -E '\.dll' "$log" || echo nothing)"
 if grep -F '.dll"' "$log" | grep -vqF "\"$prefix/lib/tmv14-configurator/"; then
     fail "a language module was opened outside the installed folder"
 fi
-kill -KILL "$program_pid"
-wait || true
-program_pid=
 
 desktop=$prefix/share/applications/tmv14-configurator.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
