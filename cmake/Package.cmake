@@ -4,13 +4,13 @@ set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${TMV14_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configurator for TMV14 DALI gateways")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "configurator for TMV14 DALI gateways
- Sets up the two push-button inputs of a TMV14 DALI gateway through a
- USB-to-I2C adapter: a mode and a DALI target for each input, written to the
- gateway and verified by reading them back. Includes a udev rule that gives the
- user at the seat access to the adapter, and a simulated adapter for trying
- the program without hardware.")
+# CPack puts the summary first and indents these lines itself.
+set(CPACK_PACKAGE_DESCRIPTION
+    "Sets up the two push-button inputs of a TMV14 DALI gateway through a
+USB-to-I2C adapter: a mode and a DALI target for each input, written to the
+gateway and verified by reading them back. Includes a udev rule that gives the
+user at the seat access to the adapter, and a simulated adapter for trying
+the program without hardware.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
