@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "link/hid_adapter.h"
+#include "link/i2c_dev_adapter.h"
 #include "tmv14/adapter_vendor.h"
 #include "tmv14/version.h"
 #include "ui/images.h"
@@ -112,10 +113,11 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& argu
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, {});
     const QCommandLineOption trace(QStringLiteral("trace"), {});
     const QCommandLineOption simulate(QStringLiteral("simulate"), {}, QStringLiteral("SETUP"));
+    const QCommandLineOption bus(QStringLiteral("bus"), {}, QStringLiteral("PATH"));
     QCommandLineParser parser;
     // Single-dash words are whole names, as Qt's own -platform and -style are.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({help, version, trace, simulate});
+    parser.addOptions({help, version, trace, simulate, bus});
 
     QStringList given;
     for (const std::string& argument : arguments) {
@@ -158,14 +160,30 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& argu
             return std::nullopt;
         }
     }
+    if (parser.isSet(bus)) {
+        commandLine.bus = parser.value(bus).toStdString();
+        if (commandLine.bus->empty()) {
+            why = CommandLineFault::BadValue;
+            error = "--bus needs the path of an I2C bus node, e.g. --bus=/dev/i2c-1";
+            return std::nullopt;
+        }
+    }
+    if (commandLine.simulation && commandLine.bus) {
+        why = CommandLineFault::BadValue;
+        error = "--simulate and --bus exclude each other";
+        return std::nullopt;
+    }
     return commandLine;
 }
 
 std::string Usage() {
-    return "Usage: tmv14-configurator [--simulate[=SETUP]] [--trace] [Qt options]\n"
+    return "Usage: tmv14-configurator [--simulate[=SETUP] | --bus=/dev/i2c-N] [--trace]\n"
+           "                          [Qt options]\n"
            "Sets up the two push-button inputs of a TMV14 DALI gateway through a USB-to-I2C\n"
            "adapter.\n\n"
            "  --simulate[=SETUP]  use a simulated adapter and gateway instead of USB hardware\n"
+           "  --bus=/dev/i2c-N    reach the gateway on this Linux I2C bus instead of the USB\n"
+           "                      adapter\n"
            "  --trace             write every adapter report and reply to stderr, in hex\n"
            "  -h, --help          show this text\n"
            "  -v, --version       show the version\n"
@@ -184,6 +202,12 @@ AdapterChoice ChooseAdapter(const CommandLine& commandLine, std::ostream& trace)
         auto simulated = std::make_unique<SimAdapter>(setup);
         choice.deviceChanges = std::make_unique<SimDeviceChangeSource>(*simulated);
         choice.driver = std::move(simulated);
+    } else if (commandLine.bus) {
+        choice.driver = std::make_unique<I2cDevAdapter>(
+            MakeLinuxI2cDevSystem(), *commandLine.bus, [](const std::string& problem) {
+                std::fprintf(stderr, "tmv14-configurator: %s\n", problem.c_str());
+            });
+        choice.deviceChanges = std::make_unique<UdevDeviceChangeSource>();
     } else {
         choice.driver =
             std::make_unique<HidAdapter>(MakeHidapiBackend(), ConfiguredAdapterVendorId);

@@ -19,6 +19,7 @@ struct CommandLine {
     bool version = false;
     bool trace = false;                  // every adapter report on stderr
     std::optional<SimSetup> simulation;  // set: the simulated adapter replaces USB hardware
+    std::optional<std::string> bus;      // set: the I2C bus node to use instead of USB hardware
 };
 
 // Why a command line was refused.
@@ -50,7 +51,8 @@ struct AdapterChoice {
     Adapter& adapter() { return tracer ? static_cast<Adapter&>(*tracer) : *driver; }
 };
 
-// The simulator or the hidapi driver, wrapped in a tracer writing to `trace` with --trace.
+// The simulator, the I2C bus driver or the hidapi driver, wrapped in a tracer writing to
+// `trace` with --trace.
 // Needs a QCoreApplication.
 AdapterChoice ChooseAdapter(const CommandLine& commandLine, std::ostream& trace);
 

@@ -14,6 +14,8 @@ class TestCommandLine : public QObject {
 private slots:
     void parse_data();
     void parse();
+    void parseBus_data();
+    void parseBus();
     void escapeForTerminal_data();
     void escapeForTerminal();
     void traceWrapsTheDriverOnlyWhenAsked();
@@ -96,6 +98,34 @@ void TestCommandLine::parse() {
         QCOMPARE(commandLine->help, flag == "help");
         QCOMPARE(commandLine->version, flag == "version");
     }
+}
+
+void TestCommandLine::parseBus_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("bus");
+    QTest::newRow("hardware") << QStringList{} << true << QString();
+    QTest::newRow("bus") << QStringList{"--bus=/dev/i2c-3"} << true << "/dev/i2c-3";
+    QTest::newRow("bus with trace")
+        << QStringList{"--trace", "--bus=/dev/i2c-3"} << true << "/dev/i2c-3";
+    QTest::newRow("bus without a path") << QStringList{"--bus="} << false << QString();
+    QTest::newRow("bus and simulate")
+        << QStringList{"--bus=/dev/i2c-3", "--simulate"} << false << QString();
+}
+
+void TestCommandLine::parseBus() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, valid);
+    QFETCH(QString, bus);
+    std::vector<std::string> args;
+    for (const QString& argument : arguments)
+        args.push_back(argument.toStdString());
+    std::string error;
+    const auto commandLine = ParseCommandLine(args, error);
+    QCOMPARE(commandLine.has_value(), valid);
+    QCOMPARE(error.empty(), valid);
+    if (valid)
+        QCOMPARE(QString::fromStdString(commandLine->bus.value_or("")), bus);
 }
 
 void TestCommandLine::escapeForTerminal_data() {
