@@ -1,12 +1,14 @@
 #include "app/application.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <cstdio>
-#include <memory>
+#include <iostream>
 
 #include "link/hid_adapter.h"
 #include "link/i2c_dev_adapter.h"
-#include "ui/device_change.h"
+#include "tmv14/adapter_vendor.h"
+#include "tmv14/version.h"
 #include "ui/images.h"
 #include "ui/localization.h"
 #include "ui/main_dialog.h"
@@ -15,39 +17,161 @@
 namespace tmv14 {
 namespace {
 
-constexpr std::string_view SimulateOption = "--simulate";
-constexpr std::string_view BusOption = "--bus=";
+constexpr char ProgramName[] = "tmv14-configurator";
+
+bool NeedsEscape(char32_t c) {
+    const auto category = QChar::category(c);
+    return category == QChar::Other_Control || category == QChar::Other_Format ||
+           category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
+}
+
+// The argument as the user typed it, for an error message.
+std::string Shown(const QString& argument) {
+    return "'" + EscapeForTerminal(argument.toStdString()) + "'";
+}
+
+// The first argument that names one of `unknownNames`, as typed (without a value).
+QString FirstUnknown(const QStringList& arguments, const QStringList& unknownNames) {
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--")) {
+            break;
+        }
+        if (!argument.startsWith(QLatin1Char('-'))) {
+            continue;
+        }
+        const QString typed = argument.section(QLatin1Char('='), 0, 0);
+        QString name = typed;
+        while (name.startsWith(QLatin1Char('-'))) {
+            name.remove(0, 1);
+        }
+        if (unknownNames.contains(name)) {
+            return typed;
+        }
+    }
+    return unknownNames.value(0);
+}
+
+// Whether QApplication can start: without a display it ends the process, so an error in
+// the command line must be told before.
+bool DisplayGiven(int argc, char** argv) {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (!qEnvironmentVariableIsEmpty(variable)) {
+            return true;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "-platform" || argument == "--platform") {
+            return true;
+        }
+    }
+    return false;
+}
+
+int Refuse(const std::string& error) {
+    std::fprintf(stderr, "%s: %s\n%s", ProgramName, error.c_str(), Usage().c_str());
+    return 2;
+}
+
+// --help or --version.
+int Inform(const CommandLine& commandLine) {
+    if (commandLine.help) {
+        std::fputs(Usage().c_str(), stdout);
+    } else {
+        std::printf("%s %s\n", ProgramName, Version::Full);
+    }
+    return 0;
+}
 
 }  // namespace
 
-std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& arguments,
-                                            std::string& error) {
-    CommandLine commandLine;
-    for (const std::string& argument : arguments) {
-        if (argument == "--help" || argument == "-h") {
-            commandLine.help = true;
-        } else if (argument == SimulateOption) {
-            commandLine.simulation = SimSetup{};
-        } else if (argument.starts_with(std::string(SimulateOption) + "=")) {
-            std::string why;
-            commandLine.simulation =
-                ParseSimSetup(std::string_view(argument).substr(SimulateOption.size() + 1), why);
-            if (!commandLine.simulation) {
-                error = "bad --simulate setup: " + why;
-                return std::nullopt;
-            }
-        } else if (argument.starts_with(BusOption)) {
-            commandLine.bus = argument.substr(BusOption.size());
-            if (commandLine.bus->empty()) {
-                error = "--bus needs the path of an I2C bus node, e.g. --bus=/dev/i2c-1";
-                return std::nullopt;
-            }
+std::string EscapeForTerminal(std::string_view text, std::size_t maxCharacters) {
+    const QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QString shown;
+    std::size_t count = 0;
+    for (const char32_t c : decoded.toUcs4()) {
+        if (count == maxCharacters) {
+            shown += QStringLiteral("...");
+            break;
+        }
+        if (NeedsEscape(c)) {
+            shown += c < 0x100 ? QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'))
+                               : QStringLiteral("\\u{%1}").arg(uint(c), 4, 16, QLatin1Char('0'));
         } else {
-            error = "unknown argument '" + argument + "'";
+            shown += QString::fromUcs4(&c, 1);
+        }
+        ++count;
+    }
+    return shown.toStdString();
+}
+
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& arguments,
+                                            std::string& error, CommandLineFault* fault) {
+    CommandLineFault ignored;
+    CommandLineFault& why = fault ? *fault : ignored;
+    why = CommandLineFault::None;
+
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, {});
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, {});
+    const QCommandLineOption trace(QStringLiteral("trace"), {});
+    const QCommandLineOption simulate(QStringLiteral("simulate"), {}, QStringLiteral("SETUP"));
+    const QCommandLineOption bus(QStringLiteral("bus"), {}, QStringLiteral("PATH"));
+    QCommandLineParser parser;
+    // Single-dash words are whole names, as Qt's own -platform and -style are.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions({help, version, trace, simulate, bus});
+
+    QStringList given;
+    for (const std::string& argument : arguments) {
+        given << QString::fromStdString(argument);
+    }
+    // --simulate takes its SETUP only after '=': a bare one is the default setup.
+    QStringList parsed{QString::fromLatin1(ProgramName)};
+    for (const QString& argument : given) {
+        parsed << (argument == QLatin1String("--simulate") ? QStringLiteral("--simulate=")
+                                                           : argument);
+    }
+
+    if (!parser.parse(parsed)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty()) {
+            why = CommandLineFault::Unknown;
+            error = "unknown option " + Shown(FirstUnknown(given, unknown));
+        } else {
+            why = CommandLineFault::BadValue;
+            error = EscapeForTerminal(parser.errorText().toStdString());
+        }
+        return std::nullopt;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        why = CommandLineFault::Unknown;
+        error = "unexpected argument " + Shown(parser.positionalArguments().first());
+        return std::nullopt;
+    }
+
+    CommandLine commandLine;
+    commandLine.help = parser.isSet(help);
+    commandLine.version = parser.isSet(version);
+    commandLine.trace = parser.isSet(trace);
+    if (parser.isSet(simulate)) {
+        std::string reason;
+        commandLine.simulation = ParseSimSetup(parser.value(simulate).toStdString(), reason);
+        if (!commandLine.simulation) {
+            why = CommandLineFault::BadValue;
+            error = "bad --simulate setup: " + EscapeForTerminal(reason);
+            return std::nullopt;
+        }
+    }
+    if (parser.isSet(bus)) {
+        commandLine.bus = parser.value(bus).toStdString();
+        if (commandLine.bus->empty()) {
+            why = CommandLineFault::BadValue;
+            error = "--bus needs the path of an I2C bus node, e.g. --bus=/dev/i2c-1";
             return std::nullopt;
         }
     }
     if (commandLine.simulation && commandLine.bus) {
+        why = CommandLineFault::BadValue;
         error = "--simulate and --bus exclude each other";
         return std::nullopt;
     }
@@ -55,16 +179,46 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& argu
 }
 
 std::string Usage() {
-    return "Usage: tmv14-configurator [--simulate[=SETUP] | --bus=/dev/i2c-N]\n"
+    return "Usage: tmv14-configurator [--simulate[=SETUP] | --bus=/dev/i2c-N] [--trace]\n"
+           "                          [Qt options]\n"
            "Sets up the two push-button inputs of a TMV14 DALI gateway through a USB-to-I2C\n"
            "adapter.\n\n"
            "  --simulate[=SETUP]  use a simulated adapter and gateway instead of USB hardware\n"
            "  --bus=/dev/i2c-N    reach the gateway on this Linux I2C bus instead of the USB\n"
            "                      adapter\n"
-           "  --help              show this text\n\n" +
+           "  --trace             write every adapter report and reply to stderr, in hex\n"
+           "  -h, --help          show this text\n"
+           "  -v, --version       show the version\n"
+           "Qt's own options work as in every Qt program, e.g. -platform NAME, -style NAME,\n"
+           "-reverse.\n\n" +
            std::string(SimSetupHelp) +
            "Without SETUP: one 3A70 adapter with the gateway at address 10.\n"
            "Example: --simulate=product=3A73,devices=10+50,fault=corrupt-readback\n";
+}
+
+AdapterChoice ChooseAdapter(const CommandLine& commandLine, std::ostream& trace) {
+    AdapterChoice choice;
+    if (commandLine.simulation) {
+        SimSetup setup = *commandLine.simulation;
+        setup.realTime = true;  // pauses and timeouts feel like the real adapter's
+        auto simulated = std::make_unique<SimAdapter>(setup);
+        choice.deviceChanges = std::make_unique<SimDeviceChangeSource>(*simulated);
+        choice.driver = std::move(simulated);
+    } else if (commandLine.bus) {
+        choice.driver = std::make_unique<I2cDevAdapter>(
+            MakeLinuxI2cDevSystem(), *commandLine.bus, [](const std::string& problem) {
+                std::fprintf(stderr, "tmv14-configurator: %s\n", problem.c_str());
+            });
+        choice.deviceChanges = std::make_unique<UdevDeviceChangeSource>();
+    } else {
+        choice.driver =
+            std::make_unique<HidAdapter>(MakeHidapiBackend(), ConfiguredAdapterVendorId);
+        choice.deviceChanges = std::make_unique<UdevDeviceChangeSource>();
+    }
+    if (commandLine.trace) {
+        choice.tracer = std::make_unique<TracingAdapter>(*choice.driver, trace);
+    }
+    return choice;
 }
 
 VUZ36AvadororodUvu::VUZ36AvadororodUvu(CommandLine commandLine)
@@ -72,27 +226,8 @@ VUZ36AvadororodUvu::VUZ36AvadororodUvu(CommandLine commandLine)
 
 bool VUZ36AvadororodUvu::InitInstance() {
     QApplication::setWindowIcon(LoadApplicationIcon());
-
-    std::unique_ptr<Adapter> adapter;
-    std::unique_ptr<DeviceChangeSource> deviceChanges;
-    if (commandLine_.simulation) {
-        SimSetup setup = *commandLine_.simulation;
-        setup.realTime = true;  // pauses and timeouts feel like the real adapter's
-        auto simulated = std::make_unique<SimAdapter>(setup);
-        deviceChanges = std::make_unique<SimDeviceChangeSource>(*simulated);
-        adapter = std::move(simulated);
-    } else if (commandLine_.bus) {
-        adapter = std::make_unique<I2cDevAdapter>(
-            MakeLinuxI2cDevSystem(), *commandLine_.bus, [](const std::string& problem) {
-                std::fprintf(stderr, "tmv14-configurator: %s\n", problem.c_str());
-            });
-        deviceChanges = std::make_unique<UdevDeviceChangeSource>();
-    } else {
-        adapter = std::make_unique<HidAdapter>(MakeHidapiBackend());
-        deviceChanges = std::make_unique<UdevDeviceChangeSource>();
-    }
-
-    VER36UvadariradAza dialog(*adapter, *deviceChanges);
+    AdapterChoice choice = ChooseAdapter(commandLine_, std::cerr);
+    VER36UvadariradAza dialog(choice.adapter(), *choice.deviceChanges);
     StartUiTraceIfAsked();
     dialog.exec();
     return false;
@@ -100,20 +235,36 @@ bool VUZ36AvadororodUvu::InitInstance() {
 
 int RunProgram(int argc, char** argv) {
     std::string error;
-    const auto commandLine =
-        ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
-    if (!commandLine) {
-        std::fprintf(stderr, "tmv14-configurator: %s\n%s", error.c_str(), Usage().c_str());
-        return 2;
+    auto fault = CommandLineFault::None;
+    auto commandLine =
+        ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error, &fault);
+    // Answered without a display. An unknown option may still be one of Qt's, which only
+    // QApplication takes out; with no display to start on, none of them matters.
+    if (!commandLine && (fault == CommandLineFault::BadValue || !DisplayGiven(argc, argv))) {
+        return Refuse(error);
     }
-    if (commandLine->help) {
-        std::fputs(Usage().c_str(), stdout);
-        return 0;
+    if (commandLine && (commandLine->help || commandLine->version)) {
+        return Inform(*commandLine);
     }
     QApplication application(argc, argv);
     LoadToolkitTranslations();
-    QApplication::setApplicationName(QStringLiteral("tmv14-configurator"));
-    QApplication::setApplicationVersion(QStringLiteral("1.1.0.0"));
+    if (!commandLine) {
+        std::vector<std::string> rest;
+        for (const QString& argument : QCoreApplication::arguments().mid(1)) {
+            rest.push_back(argument.toStdString());
+        }
+        commandLine = ParseCommandLine(rest, error);
+        if (!commandLine) {
+            return Refuse(error);
+        }
+        if (commandLine->help || commandLine->version) {
+            return Inform(*commandLine);
+        }
+    }
+    QApplication::setApplicationName(QString::fromLatin1(ProgramName));
+    QApplication::setApplicationVersion(QString::fromLatin1(Version::Full));
+    // Wayland shells find the icon through the desktop entry of this name.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(ProgramName));
     VUZ36AvadororodUvu(*commandLine).InitInstance();
     return 0;
 }

@@ -1,27 +1,60 @@
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "link/sim_adapter.h"
+#include "link/trace_adapter.h"
+#include "ui/device_change.h"
 
 namespace tmv14 {
 
 // What the command line asks for.
 struct CommandLine {
     bool help = false;
+    bool version = false;
+    bool trace = false;                  // every adapter report on stderr
     std::optional<SimSetup> simulation;  // set: the simulated adapter replaces USB hardware
     std::optional<std::string> bus;      // set: the I2C bus node to use instead of USB hardware
 };
 
-// Parses the arguments after the program name. On a wrong argument returns nullopt and says
-// why in `error`.
+// Why a command line was refused.
+enum class CommandLineFault {
+    None,
+    Unknown,   // an option or argument this program does not know; it may be one of Qt's
+    BadValue,  // a known option with a value it cannot use
+};
+
+// Parses the arguments after the program name. On a wrong argument returns nullopt, says why
+// in `error` (arguments escaped and cut, safe for a terminal) and what kind of fault in `fault`.
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& arguments,
-                                            std::string& error);
+                                            std::string& error, CommandLineFault* fault = nullptr);
+
+// `text` fit to echo on a terminal: control and format characters as \xNN or \u{NNNN},
+// invalid UTF-8 as U+FFFD, and at most `maxCharacters` characters, "..." marking a cut.
+std::string EscapeForTerminal(std::string_view text, std::size_t maxCharacters = 120);
 
 // The usage text that --help prints.
 std::string Usage();
+
+// The adapter driver and its device-change source, as the command line chooses them.
+struct AdapterChoice {
+    std::unique_ptr<Adapter> driver;
+    std::unique_ptr<DeviceChangeSource> deviceChanges;
+    std::unique_ptr<TracingAdapter> tracer;  // only with --trace; nothing sits between otherwise
+
+    // What the dialog talks to: the tracer when there is one, else the driver itself.
+    Adapter& adapter() { return tracer ? static_cast<Adapter&>(*tracer) : *driver; }
+};
+
+// The simulator, the I2C bus driver or the hidapi driver, wrapped in a tracer writing to
+// `trace` with --trace.
+// Needs a QCoreApplication.
+AdapterChoice ChooseAdapter(const CommandLine& commandLine, std::ostream& trace);
 
 // The application: runs the main dialog modally and ends when it closes.
 class VUZ36AvadororodUvu {
@@ -35,8 +68,9 @@ private:
     CommandLine commandLine_;
 };
 
-// The program: parses the command line, then runs the application. Returns the exit code:
-// 0 after the dialog, 2 for a wrong command line.
+// The program: parses the command line (Qt's own options included), then runs the
+// application. Returns the exit code: 0 after the dialog, --help or --version, 2 for a wrong
+// command line.
 int RunProgram(int argc, char** argv);
 
 }  // namespace tmv14

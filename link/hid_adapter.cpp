@@ -3,7 +3,11 @@
 #include <hidapi.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <iomanip>
+#include <iostream>
 #include <thread>
 #include <utility>
 
@@ -56,10 +60,28 @@ public:
     }
 
     std::unique_ptr<HidConnection> Open(const std::string& path) override {
+        errno = 0;
         hid_device* device = hid_open_path(path.c_str());
+        lastOpenError_ = device || errno == 0 ? std::string() : std::strerror(errno);
         return device ? std::make_unique<HidapiConnection>(device) : nullptr;
     }
+
+    std::string LastOpenError() const override { return lastOpenError_; }
+
+private:
+    std::string lastOpenError_;
 };
+
+// Most often the node belongs to root because the udev rule is not installed.
+void ReportOpenFailure(const HidDeviceEntry& entry, const std::string& reason) {
+    std::cerr << "Cannot open the USB-to-I2C adapter " << entry.path << " (product " << std::hex
+              << std::uppercase << std::setw(4) << std::setfill('0') << entry.productId << std::dec
+              << std::nouppercase << std::setfill(' ')
+              << "): " << (reason.empty() ? "reason unknown" : reason) << ".\n"
+              << "The udev rule 70-tmv14-configurator.rules gives the user at the seat access to "
+                 "it: install the package, then plug the adapter in again."
+              << std::endl;
+}
 
 }  // namespace
 
@@ -117,6 +139,7 @@ AdapterHandle HidAdapter::OpenAdapter() {
     }
     auto connection = backend_->Open(attached.front().path);
     if (!connection) {
+        ReportOpenFailure(attached.front(), backend_->LastOpenError());
         return nullptr;
     }
     auto opened = std::make_unique<OpenedDevice>();

@@ -40,6 +40,8 @@ public:
     virtual std::vector<HidDeviceEntry> Enumerate() = 0;
     // Opens the device at `path`; nullptr when it cannot be opened.
     virtual std::unique_ptr<HidConnection> Open(const std::string& path) = 0;
+    // Why the last Open failed, e.g. "Permission denied"; empty when not known.
+    virtual std::string LastOpenError() const { return {}; }
 };
 
 // The hidapi-hidraw backend. hid_init runs on construction and hid_exit on destruction.
@@ -47,7 +49,8 @@ std::unique_ptr<HidBackend> MakeHidapiBackend();
 
 // The real USB adapter: the HID devices with a known product id, optionally of one vendor only,
 // each counted once whatever its number of collections. A handle stands for one attachment.
-// Reports are unnumbered: each is written behind the report-number byte 0x00.
+// Reports are unnumbered: each is written behind the report-number byte 0x00. When such a
+// device is listed but cannot be opened, OpenAdapter says on stderr which node and why.
 class HidAdapter final : public Adapter {
 public:
     explicit HidAdapter(std::unique_ptr<HidBackend> backend,

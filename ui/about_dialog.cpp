@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <array>
 
+#include "tmv14/version.h"
 #include "ui/branding.h"
 #include "ui/dialog_template.h"
 #include "ui/ids.h"
@@ -19,7 +20,7 @@ constexpr int AboutHeight = 188;
 constexpr std::array<ControlTemplate, 9> AboutTemplate{{
     {-1, nullptr, StaticLeft, Branding::AdapterRightsLine, 0, 8, 163, 122, 8, StartsGroup},
     {-1, nullptr, BitmapStatic, nullptr, IDB_ADAPTER_LOGO, 17, 90, 169, 49, 0},
-    {-1, nullptr, StaticLeft, Branding::VersionLine, 0, 7, 174, 37, 8, StartsGroup},
+    {-1, nullptr, StaticLeft, Version::AboutLine, 0, 7, 174, 37, 8, StartsGroup},
     {IDC_ABOUT_OK, "IDC_ABOUT_OK", PushButton, "OK", 0, 146, 167, 50, 14, TabStop},
     {-1, nullptr, BitmapStatic, nullptr, IDB_DEVICE_LOGO, 15, 9, 173, 49, 0},
     {-1, nullptr, EtchedLine, nullptr, 0, 7, 76, 189, 1, 0},

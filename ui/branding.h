@@ -5,5 +5,4 @@ namespace tmv14::Branding {
 inline constexpr char DeviceAddress[] = "https://tmv14.example";
 inline constexpr char AdapterAddress[] = "https://usb-i2c.example";
 inline constexpr char AdapterRightsLine[] = "\u00A9 USB-I2C adapter maker";
-inline constexpr char VersionLine[] = "Version 1.1";
 }  // namespace tmv14::Branding

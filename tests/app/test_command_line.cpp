@@ -1,7 +1,10 @@
 #include <QProcess>
 #include <QtTest>
+#include <sstream>
 
 #include "app/application.h"
+#include "link/connect.h"
+#include "tmv14/version.h"
 
 using namespace tmv14;
 
@@ -11,38 +14,108 @@ class TestCommandLine : public QObject {
 private slots:
     void parse_data();
     void parse();
+    void parseBus_data();
+    void parseBus();
+    void escapeForTerminal_data();
+    void escapeForTerminal();
+    void traceWrapsTheDriverOnlyWhenAsked();
     void programExitCodes_data();
     void programExitCodes();
+    void echoedArgumentsAreEscapedAndCut();
+    void refusedWithoutADisplay();
+    void qtOptionsAreAccepted_data();
+    void qtOptionsAreAccepted();
 };
+
+namespace {
+
+QString ProgramPath() {
+    return QCoreApplication::applicationDirPath() + "/tmv14-configurator";
+}
+
+}  // namespace
 
 void TestCommandLine::parse_data() {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("fault");  // CommandLineFault
     QTest::addColumn<bool>("simulated");
     QTest::addColumn<int>("adapters");
-    QTest::addColumn<QString>("bus");
-    QTest::newRow("hardware") << QStringList{} << true << false << 0 << QString();
-    QTest::newRow("bus") << QStringList{"--bus=/dev/i2c-3"} << true << false << 0 << "/dev/i2c-3";
-    QTest::newRow("bus without a path")
-        << QStringList{"--bus="} << false << false << 0 << QString();
-    QTest::newRow("bus and simulate")
-        << QStringList{"--bus=/dev/i2c-3", "--simulate"} << false << false << 0 << QString();
-    QTest::newRow("simulate") << QStringList{"--simulate"} << true << true << 1 << QString();
-    QTest::newRow("simulate with setup")
-        << QStringList{"--simulate=adapters=2,devices=none"} << true << true << 2 << QString();
-    QTest::newRow("empty setup") << QStringList{"--simulate="} << true << true << 1 << QString();
-    QTest::newRow("bad setup") << QStringList{"--simulate=adapters=9"} << false << false << 0
-                               << QString();
+    QTest::addColumn<bool>("trace");
+    QTest::addColumn<QString>("flag");  // "help", "version" or empty
+    using enum CommandLineFault;
+    QTest::newRow("hardware") << QStringList{} << int(None) << false << 0 << false << "";
+    QTest::newRow("simulate") << QStringList{"--simulate"} << int(None) << true << 1 << false << "";
+    QTest::newRow("simulate with setup") << QStringList{"--simulate=adapters=2,devices=none"}
+                                         << int(None) << true << 2 << false << "";
+    QTest::newRow("empty setup") << QStringList{"--simulate="} << int(None) << true << 1 << false
+                                 << "";
+    QTest::newRow("trace and simulate")
+        << QStringList{"--trace", "--simulate"} << int(None) << true << 1 << true << "";
+    QTest::newRow("simulate before trace")  // a bare --simulate never takes the next argument
+        << QStringList{"--simulate", "--trace"} << int(None) << true << 1 << true << "";
+    QTest::newRow("help") << QStringList{"--help"} << int(None) << false << 0 << false << "help";
+    QTest::newRow("h") << QStringList{"-h"} << int(None) << false << 0 << false << "help";
+    QTest::newRow("version") << QStringList{"--version"} << int(None) << false << 0 << false
+                             << "version";
+    QTest::newRow("v") << QStringList{"-v"} << int(None) << false << 0 << false << "version";
+    QTest::newRow("bad setup") << QStringList{"--simulate=adapters=9"} << int(BadValue) << false
+                               << 0 << false << "";
+    QTest::newRow("value on a flag")
+        << QStringList{"--trace=on"} << int(BadValue) << false << 0 << false << "";
     QTest::newRow("unknown option")
-        << QStringList{"--simulated"} << false << false << 0 << QString();
-    QTest::newRow("stray argument") << QStringList{"file.cfg"} << false << false << 0 << QString();
+        << QStringList{"--simulated"} << int(Unknown) << false << 0 << false << "";
+    QTest::newRow("setup after a space")
+        << QStringList{"--simulate", "adapters=2"} << int(Unknown) << false << 0 << false << "";
+    QTest::newRow("stray argument")
+        << QStringList{"file.cfg"} << int(Unknown) << false << 0 << false << "";
+    // Qt takes these out before the final parse; until then they are unknown.
+    QTest::newRow("Qt option") << QStringList{"-platform", "offscreen"} << int(Unknown) << false
+                               << 0 << false << "";
 }
 
 void TestCommandLine::parse() {
     QFETCH(QStringList, arguments);
-    QFETCH(bool, valid);
+    QFETCH(int, fault);
     QFETCH(bool, simulated);
     QFETCH(int, adapters);
+    QFETCH(bool, trace);
+    QFETCH(QString, flag);
+    std::vector<std::string> args;
+    for (const QString& argument : arguments)
+        args.push_back(argument.toStdString());
+    std::string error;
+    auto why = CommandLineFault::BadValue;
+    const auto commandLine = ParseCommandLine(args, error, &why);
+    const bool valid = fault == int(CommandLineFault::None);
+    QCOMPARE(int(why), fault);
+    QCOMPARE(commandLine.has_value(), valid);
+    QCOMPARE(error.empty(), valid);
+    if (valid) {
+        QCOMPARE(commandLine->simulation.has_value(), simulated);
+        if (simulated)
+            QCOMPARE(commandLine->simulation->adapterCount, adapters);
+        QCOMPARE(commandLine->trace, trace);
+        QCOMPARE(commandLine->help, flag == "help");
+        QCOMPARE(commandLine->version, flag == "version");
+    }
+}
+
+void TestCommandLine::parseBus_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("bus");
+    QTest::newRow("hardware") << QStringList{} << true << QString();
+    QTest::newRow("bus") << QStringList{"--bus=/dev/i2c-3"} << true << "/dev/i2c-3";
+    QTest::newRow("bus with trace")
+        << QStringList{"--trace", "--bus=/dev/i2c-3"} << true << "/dev/i2c-3";
+    QTest::newRow("bus without a path") << QStringList{"--bus="} << false << QString();
+    QTest::newRow("bus and simulate")
+        << QStringList{"--bus=/dev/i2c-3", "--simulate"} << false << QString();
+}
+
+void TestCommandLine::parseBus() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, valid);
     QFETCH(QString, bus);
     std::vector<std::string> args;
     for (const QString& argument : arguments)
@@ -51,12 +124,60 @@ void TestCommandLine::parse() {
     const auto commandLine = ParseCommandLine(args, error);
     QCOMPARE(commandLine.has_value(), valid);
     QCOMPARE(error.empty(), valid);
-    if (valid) {
-        QCOMPARE(commandLine->simulation.has_value(), simulated);
-        if (simulated)
-            QCOMPARE(commandLine->simulation->adapterCount, adapters);
+    if (valid)
         QCOMPARE(QString::fromStdString(commandLine->bus.value_or("")), bus);
+}
+
+void TestCommandLine::escapeForTerminal_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << QByteArray("adapters=9") << "adapters=9";
+    QTest::newRow("umlaut kept") << QByteArray("Ger\xc3\xa4t") << QString::fromUtf8("Gerät");
+    QTest::newRow("terminal escape") << QByteArray("\x1b[2J\x07x") << "\\x1b[2J\\x07x";
+    QTest::newRow("newline and delete") << QByteArray("a\nb\x7f") << "a\\x0ab\\x7f";
+    QTest::newRow("C1 control") << QByteArray(
+                                       "\xc2\x9b"
+                                       "31m")
+                                << "\\x9b31m";
+    QTest::newRow("right-to-left override") << QByteArray(
+                                                   "\xe2\x80\xae"
+                                                   "abc")
+                                            << "\\u{202e}abc";
+    QTest::newRow("invalid UTF-8") << QByteArray("a\xff") << QString::fromUtf8("a\uFFFD");
+    QTest::newRow("cut") << QByteArray(130, 'x') << QString(120, 'x') + "...";
+    QTest::newRow("exactly the limit") << QByteArray(120, 'y') << QString(120, 'y');
+}
+
+void TestCommandLine::escapeForTerminal() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, shown);
+    QCOMPARE(QString::fromStdString(EscapeForTerminal(text.toStdString())), shown);
+}
+
+void TestCommandLine::traceWrapsTheDriverOnlyWhenAsked() {
+    CommandLine commandLine;
+    commandLine.simulation = SimSetup{};
+    std::ostringstream trace;
+    {
+        AdapterChoice plain = ChooseAdapter(commandLine, trace);
+        QVERIFY(&plain.adapter() == plain.driver.get());
+        QVERIFY(!plain.tracer);
+        QCOMPARE(ConnectGateway(plain.adapter()).outcome, ConnectOutcome::Connected);
+        QVERIFY(trace.str().empty());
     }
+    commandLine.trace = true;
+    AdapterChoice traced = ChooseAdapter(commandLine, trace);
+    QVERIFY(&traced.adapter() == traced.tracer.get());
+    const ConnectResult result = ConnectGateway(traced.adapter());
+    QCOMPARE(result.outcome, ConnectOutcome::Connected);
+    std::ostringstream handle;
+    handle << static_cast<const void*>(result.handle);
+    const QString text = QString::fromStdString(trace.str());
+    // The probe of the gateway at 0x10 and its acknowledging reply, with the handle.
+    QVERIFY2(text.contains(QString::fromStdString("handle " + handle.str() +
+                                                  " write pipe 1 8/8: 03 02 21 00 00 00 00 00")),
+             qPrintable(text));
+    QVERIFY2(text.contains(" read pipe 1 8/8: 03 02 "), qPrintable(text));
 }
 
 void TestCommandLine::programExitCodes_data() {
@@ -64,13 +185,17 @@ void TestCommandLine::programExitCodes_data() {
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output");  // expected in stdout + stderr
     QTest::newRow("help") << QStringList{"--help"} << 0 << "product=HEX";
+    QTest::newRow("version") << QStringList{"--version"} << 0
+                             << QString("tmv14-configurator %1\n").arg(Version::Full);
     QTest::newRow("bad setup") << QStringList{"--simulate=fault=melt"} << 2
                                << "bad --simulate setup: bad setting 'fault=melt'";
-    QTest::newRow("help names --bus") << QStringList{"--help"} << 0 << "--bus=/dev/i2c-N";
-    QTest::newRow("bus and simulate") << QStringList{"--bus=/dev/i2c-1", "--simulate"} << 2
-                                      << "--simulate and --bus exclude each other";
     QTest::newRow("binary junk") << QStringList{QString::fromLatin1("--simulate=\x01\x7f,==,")} << 2
                                  << "bad --simulate setup";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "unknown option '--bogus'";
+    QTest::newRow("unknown beside a Qt option")
+        << QStringList{"-platform", "offscreen", "-platfrom"} << 2 << "unknown option '-platfrom'";
+    QTest::newRow("version beside a Qt option")
+        << QStringList{"-platform", "offscreen", "--version"} << 0 << "tmv14-configurator";
 }
 
 void TestCommandLine::programExitCodes() {
@@ -78,13 +203,68 @@ void TestCommandLine::programExitCodes() {
     QFETCH(int, exitCode);
     QFETCH(QString, output);
     QProcess program;
-    program.start(QCoreApplication::applicationDirPath() + "/tmv14-configurator", arguments);
+    program.start(ProgramPath(), arguments);
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), exitCode);
     const QString text =
         QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
     QVERIFY2(text.contains(output), qPrintable(text));
+    if (exitCode == 2)
+        QVERIFY2(text.contains("Usage: tmv14-configurator"), qPrintable(text));
+}
+
+void TestCommandLine::echoedArgumentsAreEscapedAndCut() {
+    const QByteArray huge(131000, 'A');  // just under the kernel's limit for one argument
+    for (const QByteArray& argument :
+         {QByteArray("--\x1b]0;owned\x07\x1b[2J"), QByteArray("--simulate=\x1b[31m=1"), "--" + huge,
+          "--simulate=devices=" + huge}) {
+        QProcess program;
+        program.start(ProgramPath(), {QString::fromLatin1(argument)});
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitCode(), 2);
+        const QByteArray error = program.readAllStandardError();
+        const QByteArray firstLine = error.left(error.indexOf('\n'));
+        QVERIFY2(!error.contains('\x1b') && !error.contains('\x07'), error.constData());
+        QVERIFY2(firstLine.size() < 300, firstLine.left(300).constData());
+    }
+}
+
+// Over a remote shell with no display: the reason, not Qt's failure to find one.
+void TestCommandLine::refusedWithoutADisplay() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(variable);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(ProgramPath(), {"--bogus"});
+    QVERIFY(program.waitForFinished(10000));
+    const QString error = QString::fromUtf8(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 2);
+    QVERIFY2(error.startsWith("tmv14-configurator: unknown option '--bogus'\n"), qPrintable(error));
+}
+
+void TestCommandLine::qtOptionsAreAccepted_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("platform") << QStringList{"-platform", "offscreen", "--simulate"};
+    QTest::newRow("style and reverse")
+        << QStringList{"-platform", "offscreen", "-style", "fusion", "-reverse", "--simulate"};
+    QTest::newRow("trace") << QStringList{"--trace", "--simulate", "-platform", "offscreen"};
+}
+
+// The program starts its dialog and keeps running instead of refusing the command line.
+void TestCommandLine::qtOptionsAreAccepted() {
+    QFETCH(QStringList, arguments);
+    QProcess program;
+    program.start(ProgramPath(), arguments);
+    QVERIFY(program.waitForStarted(10000));
+    const bool ended = program.waitForFinished(1500);
+    const QString error = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(!ended, qPrintable(QString("exit %1: %2").arg(program.exitCode()).arg(error)));
+    program.kill();
+    program.waitForFinished(5000);
+    QVERIFY2(!error.contains("Usage"), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

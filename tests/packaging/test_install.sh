@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks it as a desktop system would see it:
+# the program found through bin/, its German module found beside it, valid desktop entry and
+# metainfo, icons, man page and udev rule in place.
+# Usage: test_install.sh BUILD_DIR VERSION
+set -euo pipefail
+build=$1
+version=$2
+prefix=$(realpath "$(mktemp -d)")
+timer_pid=
+cleanup() {
+    # timeout passes the signal on to the program; it also ends it by itself after 30 s.
+    [ -n "$timer_pid" ] && kill -TERM "$timer_pid" 2>/dev/null
+    wait
+    rm -rf "$prefix"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+program=$prefix/bin/tmv14-configurator
+[ -L "$program" ] || fail "bin/tmv14-configurator is not a symbolic link"
+[ "$(readlink -f "$program")" = "$prefix/lib/tmv14-configurator/tmv14-configurator" ] ||
+    fail "bin/tmv14-configurator points to $(readlink -f "$program")"
+for module in english.dll german.dll; do
+    [ -f "$prefix/lib/tmv14-configurator/$module" ] || fail "$module is not beside the program"
+done
+[ "$("$program" --version)" = "tmv14-configurator $version" ] || fail "--version"
+
+# Started through the link with a German locale, the program reads the German module from
+# its own installed folder. The trace of the files it opens shows it.
+log=$prefix/open.log
+LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 LC_MESSAGES=de_DE.UTF-8 LANGUAGE= QT_QPA_PLATFORM=offscreen \
+    strace -f -qq -e trace=openat -o "$log" timeout -s KILL 30 "$program" --simulate &
+german="openat(AT_FDCWD, \"$prefix/lib/tmv14-configurator/german.dll\", O_RDONLY"
+for _ in $(seq 150); do
+    timer_pid=$(head -n1 "$log" 2>/dev/null | cut -d' ' -f1)
+    grep -qF "$german" "$log" 2>/dev/null && break
+    sleep 0.1
+done
+sleep 0.2
+grep -F "$german" "$log" | grep -qE '= [0-9]+$' ||
+    fail "the installed program did not open its German module; it opened:
+$(grep -E '\.dll' "$log" || echo nothing)"
+if grep -F '.dll"' "$log" | grep -vqF "\"$prefix/lib/tmv14-configurator/"; then
+    fail "a language module was opened outside the installed folder"
+fi
+
+desktop=$prefix/share/applications/tmv14-configurator.desktop
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net --pedantic \
+    "$prefix/share/metainfo/example.tmv14.configurator.metainfo.xml" || fail "appstreamcli validate"
+[ -f "$prefix/share/icons/hicolor/scalable/apps/tmv14-configurator.svg" ] || fail "SVG icon"
+for size in 16 24 32 48 64 128 256; do
+    icon=$prefix/share/icons/hicolor/${size}x${size}/apps/tmv14-configurator.png
+    file "$icon" | grep -q "PNG image data, $size x $size" || fail "icon $icon"
+done
+man_page=$prefix/share/man/man1/tmv14-configurator.1.gz
+gzip -t "$man_page" || fail "man page"
+zcat "$man_page" | grep -qF "tmv14-configurator $version" || fail "man page version"
+grep -q 'TAG+="uaccess"' "$prefix/lib/udev/rules.d/70-tmv14-configurator.rules" || fail "udev rule"
+echo "PASS: installed into $prefix and checked"
