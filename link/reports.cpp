@@ -32,7 +32,11 @@ void BuildWriteReport(ReportBuffer& buffer, std::uint8_t addressByte,
 }
 
 std::uint32_t ReportSize(Adapter& adapter, AdapterHandle handle) {
-    switch (adapter.GetAdapterProductId(handle)) {
+    return ReportSizeOfProduct(adapter.GetAdapterProductId(handle));
+}
+
+std::uint32_t ReportSizeOfProduct(std::uint32_t productId) {
+    switch (productId) {
         case ProductId::Small70:
         case ProductId::Small71:
         case ProductId::Small74:

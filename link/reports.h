@@ -69,6 +69,8 @@ void BuildWriteReport(ReportBuffer& buffer, std::uint8_t addressByte,
 // Report length of the adapter behind `handle`: 8 or 64 for the known products, 0 for any
 // other id (then every transfer is empty and fails). Asks the product id on every call.
 std::uint32_t ReportSize(Adapter& adapter, AdapterHandle handle);
+// The same for a product id: 8 or 64, 0 for an unknown product.
+std::uint32_t ReportSizeOfProduct(std::uint32_t productId);
 
 // Sends the enable report that fits the product (none for 0x3AC4 and unknown ids). The result
 // of the write is not tested and no reply is read.

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "link/reports.h"
+#include "model/register_codec.h"
 
 namespace tmv14 {
 
@@ -68,23 +69,57 @@ std::optional<SimFault> ParseFault(std::string_view name) {
     return std::nullopt;
 }
 
-bool ParseDevices(std::string_view list, std::vector<int>& out) {
-    out.clear();
-    if (list == "none") {
-        return true;
-    }
+// Calls `parse` on each '+'-separated item; false as soon as one fails.
+template <typename Parse>
+bool ForEachItem(std::string_view list, Parse parse) {
     while (true) {
         const auto plus = list.find('+');
-        int address = 0;
-        if (!ParseNumber(list.substr(0, plus), 16, 1, 0x7F, address)) {
+        if (!parse(list.substr(0, plus))) {
             return false;
         }
-        out.push_back(address);
         if (plus == std::string_view::npos) {
             return true;
         }
         list.remove_prefix(plus + 1);
     }
+}
+
+bool ParseDevices(std::string_view list, std::vector<int>& out) {
+    out.clear();
+    if (list == "none") {
+        return true;
+    }
+    return ForEachItem(list, [&out](std::string_view item) {
+        out.push_back(0);
+        return ParseNumber(item, 16, 1, 0x7F, out.back());
+    });
+}
+
+bool ParseRegisters(std::string_view list, std::vector<std::uint8_t>& out) {
+    out.clear();
+    return ForEachItem(list, [&out](std::string_view item) {
+        out.push_back(0);
+        return out.size() <= 256 - RegisterBlockFirstRegister &&
+               ParseNumber<std::uint8_t>(item, 16, 0, 0xFF, out.back());
+    });
+}
+
+bool ParseBench(std::string_view list, std::vector<SimBenchAdapter>& out) {
+    out.clear();
+    return ForEachItem(list, [&out](std::string_view item) {
+        SimBenchAdapter adapter;
+        if (item == "no-gateway") {
+            adapter.gateway = false;
+        } else if (item != "ok") {
+            const auto fault = ParseFault(item);
+            if (!fault) {
+                return false;
+            }
+            adapter.fault = *fault;
+        }
+        out.push_back(adapter);
+        return true;
+    });
 }
 
 }  // namespace
@@ -119,6 +154,10 @@ std::optional<SimSetup> ParseSimSetup(std::string_view text, std::string& error)
             int milliseconds = 0;
             valid = ParseNumber(value, 10, 0, 1000, milliseconds);
             setup.transferLatency = std::chrono::milliseconds(milliseconds);
+        } else if (key == "registers") {
+            valid = ParseRegisters(value, setup.presetRegisters);
+        } else if (key == "bench") {
+            valid = ParseBench(value, setup.bench);
         } else {
             error = "unknown setting '" + std::string(key) + "'";
             return std::nullopt;
@@ -132,12 +171,42 @@ std::optional<SimSetup> ParseSimSetup(std::string_view text, std::string& error)
 }
 
 SimAdapter::SimAdapter(SimSetup setup) : setup_(std::move(setup)) {
-    for (int address : setup_.deviceAddresses) {
-        devices_[address];
+    if (!setup_.bench.empty()) {
+        PlugNextBenchAdapter();
+        return;
     }
+    ResetBus(true);
     for (int i = 0; i < setup_.adapterCount; ++i) {
         AttachPlug();
     }
+}
+
+void SimAdapter::ResetBus(bool withDevices) {
+    devices_.clear();
+    if (!withDevices) {
+        return;
+    }
+    for (int address : setup_.deviceAddresses) {
+        auto& registers = devices_[address].registers;
+        std::ranges::copy(setup_.presetRegisters, registers.begin() + RegisterBlockFirstRegister);
+    }
+}
+
+void SimAdapter::PullBenchAdapter() {
+    if (OpenedAdapter* opened = plugs_.front()->opened) {
+        opened->plug = nullptr;
+    }
+    plugs_.clear();
+}
+
+void SimAdapter::PlugNextBenchAdapter() {
+    if (!plugs_.empty() || benchPlugged_ == setup_.bench.size()) {
+        return;
+    }
+    const SimBenchAdapter& next = setup_.bench[benchPlugged_++];
+    setup_.fault = next.fault;
+    ResetBus(next.gateway);
+    AttachPlug();
 }
 
 void SimAdapter::AttachPlug() {
@@ -151,6 +220,13 @@ SimAdapter::~SimAdapter() = default;
 
 AdapterHandle SimAdapter::OpenAdapter() {
     AdapterHandle handle = nullptr;
+    if (!setup_.bench.empty()) {
+        if (!plugs_.empty() && plugs_.front()->opened) {
+            PullBenchAdapter();
+        } else {
+            PlugNextBenchAdapter();
+        }
+    }
     if (!plugs_.empty()) {
         Plug& plug = *plugs_.front();
         if (!plug.opened) {
@@ -315,6 +391,9 @@ std::vector<std::uint8_t> SimAdapter::ExecuteRead(const std::uint8_t* report, st
 }
 
 std::uint32_t SimAdapter::CountAdapters() {
+    if (!setup_.bench.empty()) {
+        PlugNextBenchAdapter();
+    }
     const auto count = static_cast<std::uint32_t>(plugs_.size());
     Record({SimCall::Op::Count, nullptr, 0, {}, count});
     return count;
@@ -365,6 +444,14 @@ void SimAdapter::NotifyDeviceChange() {
     if (deviceChangeListener_) {
         deviceChangeListener_();
     }
+}
+
+std::vector<std::uint32_t> SimAdapter::AttachedProductIds() const {
+    std::vector<std::uint32_t> ids;
+    for (const auto& plug : plugs_) {
+        ids.push_back(plug->productId);
+    }
+    return ids;
 }
 
 SimI2cDevice* SimAdapter::Device(int address) {

@@ -25,6 +25,12 @@ enum class SimFault {
     UnplugOnWrite,    // the adapter is pulled out while a register write is sent
 };
 
+// One adapter of a bench run: its bus holds a fresh gateway, or none, and it has its own fault.
+struct SimBenchAdapter {
+    bool gateway = true;
+    SimFault fault = SimFault::None;
+};
+
 struct SimSetup {
     std::uint32_t productId = ProductId::Small70;
     int adapterCount = 1;
@@ -32,6 +38,12 @@ struct SimSetup {
     SimFault fault = SimFault::None;
     std::chrono::microseconds transferLatency{0};  // added to every report read or written
     bool realTime = false;  // pauses and read timeouts take real time instead of being recorded
+    // Stored from register 8 on in every device at start.
+    std::vector<std::uint8_t> presetRegisters;
+    // When not empty: adapters plugged in one at a time in this order instead of `adapterCount`.
+    // Asked again for an adapter it holds open, the program finds it pulled out; the next one is
+    // attached at the call after that.
+    std::vector<SimBenchAdapter> bench;
 };
 
 // The --simulate text: comma-separated key=value pairs, e.g. "product=3A73,devices=10+50".
@@ -43,7 +55,11 @@ inline constexpr std::string_view SimSetupHelp =
     "  devices=LIST   7-bit I2C addresses in hex joined by '+', 1 to 7F, or 'none' (default 10)\n"
     "  fault=NAME     none (default), lost-reply, short-write, corrupt-readback,\n"
     "                 unplug-on-write\n"
-    "  latency=MS     milliseconds added to every report transfer, 0 to 1000 (default 0)\n";
+    "  latency=MS     milliseconds added to every report transfer, 0 to 1000 (default 0)\n"
+    "  registers=LIST bytes in hex joined by '+', stored from register 8 on in every device\n"
+    "  bench=LIST     adapters plugged in and pulled out in turn, joined by '+': each 'ok', a\n"
+    "                 fault name, or 'no-gateway'; once the program has used one and asks\n"
+    "                 for it again, it is pulled out and the next is plugged in\n";
 
 // Parses a SETUP text. On a malformed text returns nullopt and says why in `error`.
 std::optional<SimSetup> ParseSimSetup(std::string_view text, std::string& error);
@@ -97,6 +113,8 @@ public:
     const std::vector<SimCall>& Transcript() const { return transcript_; }
     void ClearTranscript() { transcript_.clear(); }
     const SimSetup& Setup() const { return setup_; }
+    // Product ids of the attached adapters, in the order OpenAdapter would take them.
+    std::vector<std::uint32_t> AttachedProductIds() const;
 
 private:
     struct Plug;
@@ -113,6 +131,10 @@ private:
                                           bool busOn);
     void Record(SimCall call) { transcript_.push_back(std::move(call)); }
     void NotifyDeviceChange();
+    void ResetBus(bool withDevices);
+    // Bench run: the person at the bench pulls a used adapter out and plugs the next one in.
+    void PullBenchAdapter();
+    void PlugNextBenchAdapter();
 
     SimSetup setup_;
     std::map<int, SimI2cDevice> devices_;
@@ -122,6 +144,7 @@ private:
     std::vector<SimCall> transcript_;
     std::function<void()> deviceChangeListener_;
     std::chrono::steady_clock::time_point busFreeAt_;
+    std::size_t benchPlugged_ = 0;  // bench adapters plugged in so far
 };
 
 }  // namespace tmv14

@@ -40,11 +40,6 @@ std::uint8_t EncodeMode(const SwitchSettings& settings, int listOffset) {
     return Byte(Bits(code) | Byte(sceneField << ModeByte::SceneShift));
 }
 
-bool IsTwoButtonMode(int function1ModeIndex) {
-    return function1ModeIndex == static_cast<int>(ModeCode::Dimming2Button) ||
-           function1ModeIndex == static_cast<int>(ModeCode::OnOff2Button);
-}
-
 void DecodeMode(std::uint8_t modeByte, int listOffset, SwitchSettings& settings) {
     const int code = modeByte & ModeByte::CodeMask;
     const int sceneField = modeByte >> ModeByte::SceneShift;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace tmv14 {
@@ -19,6 +20,38 @@ enum class ModeCode : std::uint8_t {
 inline constexpr int ModeCodeCount = 7;
 // Function 2's list lacks the two 2-button modes, so its index is the code minus this.
 inline constexpr int Function2ModeOffset = 2;
+
+// True for the two modes in which Function 1 takes both inputs; Function 2 is then unavailable.
+constexpr bool IsTwoButtonMode(int function1ModeIndex) {
+    return function1ModeIndex == static_cast<int>(ModeCode::Dimming2Button) ||
+           function1ModeIndex == static_cast<int>(ModeCode::OnOff2Button);
+}
+
+// The mode a function's list index selects; nothing for an index outside the list. The list's
+// first entry has code `listOffset`: 0 for Function 1, Function2ModeOffset for Function 2.
+constexpr std::optional<ModeCode> ModeOfIndex(int modeIndex, int listOffset) {
+    if (modeIndex < 0 || modeIndex >= ModeCodeCount - listOffset) {
+        return std::nullopt;
+    }
+    return static_cast<ModeCode>(modeIndex + listOffset);
+}
+
+// Entries of a mode's scene list: scenes 0..15 for GO to scene, upper bounds 1..15 for JUMP
+// through scenes, none for the other modes.
+constexpr int SceneListSize(ModeCode code) {
+    switch (code) {
+        case ModeCode::GoToScene:
+            return 16;
+        case ModeCode::JumpThroughScenes:
+            return 15;
+        default:
+            return 0;
+    }
+}
+
+// DALI short addresses 0..63 and groups 0..15, as the device and group lists offer them.
+inline constexpr int DeviceCount = 64;
+inline constexpr int GroupCount = 16;
 
 // Index of the selected radio button of a function's target group; -1 when none is on.
 enum class AddressKind : int { All = 0, Single = 1, Group = 2 };

@@ -58,8 +58,8 @@ int VER36UvadariradAza::LoadFunction(const IniFile& file, std::string_view secti
     const int mode = settings.modeIndex;
     function.mode->setCurrentIndex(mode);
     // Only a scene mode takes its scene; other modes leave the scene list as it was.
-    const bool inList = mode >= 0 && mode < ModeCodeCount - function.listOffset;
-    if (inList && FillSceneListForMode(function.scene, mode + function.listOffset, m_nLanguage)) {
+    const auto code = ModeOfIndex(mode, function.listOffset);
+    if (code && FillSceneListForMode(function.scene, static_cast<int>(*code), m_nLanguage)) {
         function.scene->setCurrentIndex(settings.sceneIndex);
         function.scene->setEnabled(true);
     }
@@ -71,8 +71,7 @@ void VER36UvadariradAza::OnOpenConfig() {
         // A file that cannot be read loads like a missing one: every key reads 0.
         const IniFile file(ReadConfigText(LocalPath(*path)).value_or(std::string()));
         const int mode1 = LoadFunction(file, ConfigKey::Function1, Function1(*this), m_nTarget1);
-        if (mode1 != static_cast<int>(ModeCode::Dimming2Button) &&
-            mode1 != static_cast<int>(ModeCode::OnOff2Button)) {
+        if (!IsTwoButtonMode(mode1)) {
             m_stStateFunction2->setPixmap(m_hIconPowerOn);
             for (int id : {IDC_TARGET_ALL2, IDC_TARGET_SINGLE2, IDC_TARGET_GROUP2}) {
                 GetDlgItem(id)->setEnabled(true);
