@@ -60,6 +60,7 @@ std::optional<SimFault> ParseFault(std::string_view name) {
         {"short-write", SimFault::ShortWrite},
         {"corrupt-readback", SimFault::CorruptReadBack},
         {"unplug-on-write", SimFault::UnplugOnWrite},
+        {"lost-readback", SimFault::LostReadBack},
     };
     for (const auto& [text, fault] : Names) {
         if (name == text) {
@@ -183,6 +184,7 @@ SimAdapter::SimAdapter(SimSetup setup) : setup_(std::move(setup)) {
 
 void SimAdapter::ResetBus(bool withDevices) {
     devices_.clear();
+    registerWritten_ = false;
     if (!withDevices) {
         return;
     }
@@ -355,6 +357,7 @@ std::vector<std::uint8_t> SimAdapter::ExecuteWrite(const std::uint8_t* report, s
         return reply;  // status 0: nobody acknowledged
     }
     const std::uint8_t* data = report + WriteReport::DataOffset;
+    registerWritten_ = registerWritten_ || IsRegisterTransfer(static_cast<std::uint8_t>(count));
     if (count >= 2) {
         device->pointer = data[0];
         for (std::uint32_t i = 1; i < count - 1; ++i) {
@@ -377,7 +380,9 @@ std::vector<std::uint8_t> SimAdapter::ExecuteRead(const std::uint8_t* report, st
     if (!busOn || !wellFormed || !device) {
         return reply;  // count 0: nothing read
     }
-    if (IsRegisterTransfer(count) && setup_.fault == SimFault::LostReply) {
+    const bool lost = setup_.fault == SimFault::LostReply ||
+                      (setup_.fault == SimFault::LostReadBack && registerWritten_);
+    if (IsRegisterTransfer(count) && lost) {
         return {};
     }
     for (std::uint8_t i = 0; i < count; ++i) {

@@ -23,6 +23,7 @@ enum class SimFault {
     ShortWrite,       // a register write report is sent one byte short
     CorruptReadBack,  // the first byte of a register read comes back inverted
     UnplugOnWrite,    // the adapter is pulled out while a register write is sent
+    LostReadBack,     // like LostReply, but only once a register write was made
 };
 
 // One adapter of a bench run: its bus holds a fresh gateway, or none, and it has its own fault.
@@ -54,7 +55,7 @@ inline constexpr std::string_view SimSetupHelp =
     "  adapters=N     attached adapters, 0 to 4 (default 1)\n"
     "  devices=LIST   7-bit I2C addresses in hex joined by '+', 1 to 7F, or 'none' (default 10)\n"
     "  fault=NAME     none (default), lost-reply, short-write, corrupt-readback,\n"
-    "                 unplug-on-write\n"
+    "                 unplug-on-write, lost-readback\n"
     "  latency=MS     milliseconds added to every report transfer, 0 to 1000 (default 0)\n"
     "  registers=LIST bytes in hex joined by '+', stored from register 8 on in every device\n"
     "  bench=LIST     adapters plugged in and pulled out in turn, joined by '+': each 'ok', a\n"
@@ -145,6 +146,7 @@ private:
     std::function<void()> deviceChangeListener_;
     std::chrono::steady_clock::time_point busFreeAt_;
     std::size_t benchPlugged_ = 0;  // bench adapters plugged in so far
+    bool registerWritten_ = false;  // since the bus was last reset
 };
 
 }  // namespace tmv14
