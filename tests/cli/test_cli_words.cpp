@@ -42,10 +42,10 @@ void TestCliWords::settingsForms_data() {
     QTest::newRow("unknown mode lists the words")
         << "dim" << 1 << QList<int>{}
         << "unknown mode 'dim'; valid modes: dimming-2, on-off-2, dimming-1";
-    QTest::newRow("scene mode without scene") << "go-to-scene,all" << 1 << QList<int>{}
-                                              << "mode 'go-to-scene' needs scene=0..15";
-    QTest::newRow("jump starts at 1") << "jump-through-scenes,scene=0" << 1 << QList<int>{}
-                                      << "bad 'scene=0'; scene=1..15";
+    QTest::newRow("scene mode without scene")
+        << "go-to-scene,all" << 1 << QList<int>{} << "mode 'go-to-scene' needs scene=0..15";
+    QTest::newRow("jump starts at 1")
+        << "jump-through-scenes,scene=0" << 1 << QList<int>{} << "bad 'scene=0'; scene=1..15";
     QTest::newRow("scene 16") << "go-to-scene,scene=16" << 1 << QList<int>{}
                               << "bad 'scene=16'; scene=0..15";
     QTest::newRow("scene for a mode without scenes")
@@ -58,8 +58,8 @@ void TestCliWords::settingsForms_data() {
                                  << "unexpected 'group=1'";
     QTest::newRow("unknown key") << "on-off-1,colour=red" << 1 << QList<int>{}
                                  << "unexpected 'colour=red'";
-    QTest::newRow("all takes no value") << "on-off-1,all=3" << 1 << QList<int>{}
-                                        << "bad target 'all=3'";
+    QTest::newRow("all takes no value")
+        << "on-off-1,all=3" << 1 << QList<int>{} << "bad target 'all=3'";
 }
 
 void TestCliWords::settingsForms() {
@@ -68,8 +68,8 @@ void TestCliWords::settingsForms() {
     QFETCH(QList<int>, settings);
     QFETCH(QString, error);
     std::string why;
-    const auto parsed = ParseSettingsForm(form.toStdString(),
-                                          function == 1 ? 0 : Function2ModeOffset, why);
+    const auto parsed =
+        ParseSettingsForm(form.toStdString(), function == 1 ? 0 : Function2ModeOffset, why);
     QCOMPARE(parsed.has_value(), error.isEmpty());
     if (!parsed) {
         QVERIFY2(QString::fromStdString(why).startsWith(error), why.c_str());
@@ -152,8 +152,7 @@ void TestCliWords::formsReadBackFromWords() {
 }
 
 void TestCliWords::changesFieldByField() {
-    const auto changes =
-        CompareBlocks({0x54, 0x86, 0x03, 0x14}, {0x54, 0x88, 0x00, 0x00}, 1);
+    const auto changes = CompareBlocks({0x54, 0x86, 0x03, 0x14}, {0x54, 0x88, 0x00, 0x00}, 1);
     QStringList lines;
     for (const FieldChange& change : changes) {
         lines << QString::fromStdString(change.field + ": " + change.before + " -> " +

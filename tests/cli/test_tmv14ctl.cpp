@@ -95,16 +95,16 @@ void TestTmv14ctl::exitCodes_data() {
                           << "Function 1: GO to scene, scene 5, group 3";
     QTest::newRow("write") << QStringList{"--simulate", "write", example} << 0
                            << "written and verified";
-    QTest::newRow("verify equal")
-        << QStringList{"--simulate=registers=34+18+85+8A", "verify", example} << 0
-        << "the gateway holds the file's settings: 34 18 85 8A";
+    QTest::newRow("verify equal") << QStringList{"--simulate=registers=34+18+85+8A", "verify",
+                                                 example}
+                                  << 0 << "the gateway holds the file's settings: 34 18 85 8A";
     QTest::newRow("decode") << QStringList{"decode", "75", "FF", "0x06", "9e"} << 0
                             << "Function 2: DEADMAN 1-Button-Operation, group 15";
-    QTest::newRow("encode") << QStringList{"encode", "--f1", "go-to-scene,scene=3,group=4",
-                                           "--f2", "on-off-1,device=12"}
+    QTest::newRow("encode") << QStringList{"encode", "--f1", "go-to-scene,scene=3,group=4", "--f2",
+                                           "on-off-1,device=12"}
                             << 0 << "registers 8-11: 34 88 03 18";
-    QTest::newRow("verify differs") << QStringList{"--simulate", "verify", example} << 1
-                                    << "register 8: 00 -> 34";
+    QTest::newRow("verify differs")
+        << QStringList{"--simulate", "verify", example} << 1 << "register 8: 00 -> 34";
     QTest::newRow("write read back differs")
         << QStringList{"--simulate=fault=corrupt-readback", "write", example} << 1
         << "read back other bytes";
@@ -116,15 +116,15 @@ void TestTmv14ctl::exitCodes_data() {
     QTest::newRow("bad setup") << QStringList{"--simulate=fault=melt", "scan"} << 2
                                << "bad --simulate setup";
     QTest::newRow("decode three bytes") << QStringList{"decode", "1", "2", "3"} << 2 << "";
-    QTest::newRow("decode no byte") << QStringList{"decode", "1", "2", "3", "100"} << 2
-                                    << "'100' is not a byte";
-    QTest::newRow("write without settings") << QStringList{"--simulate", "write"} << 2
-                                            << "write needs FILE.cfg or --f1";
+    QTest::newRow("decode no byte")
+        << QStringList{"decode", "1", "2", "3", "100"} << 2 << "'100' is not a byte";
+    QTest::newRow("write without settings")
+        << QStringList{"--simulate", "write"} << 2 << "write needs FILE.cfg or --f1";
     QTest::newRow("no subcommand") << QStringList{"--simulate"} << 2 << "";
     QTest::newRow("no adapter") << QStringList{"--simulate=adapters=0", "read"} << 3
                                 << "no adapter found";
-    QTest::newRow("several adapters") << QStringList{"--simulate=adapters=2", "scan"} << 4
-                                      << "attach only one";
+    QTest::newRow("several adapters")
+        << QStringList{"--simulate=adapters=2", "scan"} << 4 << "attach only one";
     QTest::newRow("no gateway") << QStringList{"--simulate=devices=none", "write", example} << 5
                                 << "no gateway answered";
     QTest::newRow("read fails") << QStringList{"--simulate=fault=lost-reply", "read"} << 6
@@ -134,12 +134,13 @@ void TestTmv14ctl::exitCodes_data() {
     QTest::newRow("read-back fails")
         << QStringList{"--simulate=fault=lost-readback", "write", example} << 8
         << "read-back after the write did not arrive";
-    QTest::newRow("missing file") << QStringList{"--simulate", "verify", "/nonexistent/x.cfg"}
-                                  << 9 << "no such configuration file";
+    QTest::newRow("missing file") << QStringList{"--simulate", "verify", "/nonexistent/x.cfg"} << 9
+                                  << "no such configuration file";
     QTest::newRow("not a configuration file")
         << QStringList{"--simulate", "write", "/etc/hostname"} << 9 << "not a configuration file";
-    QTest::newRow("save fails")
-        << QStringList{"--simulate", "read", "--save", "/nonexistent/folder/x.cfg"} << 9 << "";
+    QTest::newRow("save fails") << QStringList{"--simulate", "read", "--save",
+                                               "/nonexistent/folder/x.cfg"}
+                                << 9 << "";
     QTest::newRow("commission with a failure")
         << QStringList{"--simulate=bench=ok+short-write", "commission", example, "--count", "2"}
         << 10 << "2 gateways: 1 verified, 1 write-failed";
@@ -153,8 +154,8 @@ void TestTmv14ctl::exitCodes() {
     const Run run = Tmv14ctl(arguments);
     QVERIFY2(run.exitCode == exitCode,
              qPrintable(QStringLiteral("exit %1\n%2%3").arg(run.exitCode).arg(run.out, run.err)));
-    const QString& stream = exitCode == 0 || exitCode == 10 || run.err.isEmpty() ? run.out
-                                                                                 : run.err;
+    const QString& stream =
+        exitCode == 0 || exitCode == 10 || run.err.isEmpty() ? run.out : run.err;
     QVERIFY2(stream.contains(output), qPrintable(run.out + run.err));
 }
 
@@ -163,8 +164,10 @@ void TestTmv14ctl::jsonParsesBack_data() {
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("pointer");  // a JSON pointer into the document
     QTest::addColumn<QString>("value");    // its value, dumped
-    QTest::newRow("list") << QStringList{"list"} << 0 << "/adapters/0/productId" << "14960";
-    QTest::newRow("scan") << QStringList{"scan"} << 0 << "/address" << "16";
+    QTest::newRow("list") << QStringList{"list"} << 0 << "/adapters/0/productId"
+                          << "14960";
+    QTest::newRow("scan") << QStringList{"scan"} << 0 << "/address"
+                          << "16";
     QTest::newRow("read bytes") << QStringList{"read"} << 0 << "/registers/bytes"
                                 << "[84,134,3,20]";
     QTest::newRow("read words") << QStringList{"read"} << 0 << "/registers/function1/form"
@@ -175,11 +178,13 @@ void TestTmv14ctl::jsonParsesBack_data() {
            R"({"field":"Function 1 scene","new":"scene 6","old":"scene 5"}])";
     QTest::newRow("write outcome") << QStringList{"write", "EXAMPLE"} << 0 << "/outcome"
                                    << "\"verified\"";
-    QTest::newRow("verify") << QStringList{"verify", "EXAMPLE"} << 1 << "/equal" << "false";
+    QTest::newRow("verify") << QStringList{"verify", "EXAMPLE"} << 1 << "/equal"
+                            << "false";
     QTest::newRow("failure") << QStringList{"--simulate=adapters=0", "scan"} << 3 << "/error"
                              << "\"no adapter found\"";
     QTest::newRow("decode") << QStringList{"decode", "01", "FF", "00", "00"} << 0
-                            << "/registers/function2/unused" << "true";
+                            << "/registers/function2/unused"
+                            << "true";
     QTest::newRow("dry run reports")
         << QStringList{"write", "--dry-run", "--f1", "on-off-1,all", "--f2", "dimming-1,group=2"}
         << 0 << "/reports"
@@ -210,20 +215,23 @@ void TestTmv14ctl::writeLoadsFileAsTheDialogDoes_data() {
     QTest::newRow("the example") << ExampleFile << ExampleBytes;
     // Values outside a list select nothing: device -1 is 0xFE, scene -1 under GO to scene is 15.
     QTest::newRow("out of the lists")
-        << QByteArray("[switch_0]\naddress_type=1\naddress=64\nmode=4\nscene=16\n"
-                      "[switch_1]\naddress_type=2\ngroup=16\nmode=3\nscene=15\n")
+        << QByteArray(
+               "[switch_0]\naddress_type=1\naddress=64\nmode=4\nscene=16\n"
+               "[switch_1]\naddress_type=2\ngroup=16\nmode=3\nscene=15\n")
         << "F4 FE 05 FE";
     // The scene key is read only for the scene modes.
     QTest::newRow("scene of another mode ignored")
-        << QByteArray("[switch_0]\naddress_type=0\nmode=2\nscene=9\n"
-                      "[switch_1]\naddress_type=3\nmode=0\nscene=9\n")
+        << QByteArray(
+               "[switch_0]\naddress_type=0\nmode=2\nscene=9\n"
+               "[switch_1]\naddress_type=3\nmode=0\nscene=9\n")
         << "02 FF 02 00";
     QTest::newRow("two buttons take both inputs")
         << QByteArray("[switch_0]\naddress_type=0\nmode=1\n[switch_1]\naddress_type=0\nmode=4\n")
         << "01 FF 00 00";
     QTest::newRow("jump upper bound is scene plus one")
-        << QByteArray("[switch_0]\naddress_type=2\ngroup=7\nmode=5\nscene=14\n"
-                      "[switch_1]\nmode=5\n")
+        << QByteArray(
+               "[switch_0]\naddress_type=2\ngroup=7\nmode=5\nscene=14\n"
+               "[switch_1]\nmode=5\n")
         << "F5 8E 00 FF";
 }
 
@@ -248,8 +256,9 @@ void TestTmv14ctl::writeLoadsFileAsTheDialogDoes() {
     f.Click(IDC_WRITE);
     QCOMPARE(boxes.Texts(), QStringList{"Settings transferred successfully."});
     const auto& registers = f.sim.Device(0x10)->registers;
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(registers.data()) + 8, 4).toHex(' ').toUpper(),
-             bytes.toLatin1());
+    QCOMPARE(
+        QByteArray(reinterpret_cast<const char*>(registers.data()) + 8, 4).toHex(' ').toUpper(),
+        bytes.toLatin1());
 }
 
 void TestTmv14ctl::writeWithFormsKeepsFunction2() {
@@ -337,11 +346,12 @@ void TestTmv14ctl::commissionManyGateways() {
         outcomes << QString::fromStdString(entry["outcome"].get<std::string>() + "@" +
                                            entry["address"].dump());
     }
-    QCOMPARE(outcomes, (QStringList{"verified@16", "mismatch@16", "verified@16",
-                                    "no-gateway@null", "verified@16"}));
+    QCOMPARE(outcomes, (QStringList{"verified@16", "mismatch@16", "verified@16", "no-gateway@null",
+                                    "verified@16"}));
     const json summary = Parse(lines.last());
     QCOMPARE(summary["total"].get<int>(), 5);
-    QCOMPARE(summary["summary"].dump(), std::string(R"({"mismatch":1,"no-gateway":1,"verified":3})"));
+    QCOMPARE(summary["summary"].dump(),
+             std::string(R"({"mismatch":1,"no-gateway":1,"verified":3})"));
 
     const Run allGood =
         Tmv14ctl({"--simulate=bench=ok+ok+ok", "commission", example_, "--count", "3"});
