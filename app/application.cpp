@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "link/hid_adapter.h"
+#include "link/i2c_dev_adapter.h"
 #include "ui/device_change.h"
 #include "ui/images.h"
 #include "ui/main_dialog.h"
@@ -13,6 +14,7 @@ namespace tmv14 {
 namespace {
 
 constexpr std::string_view SimulateOption = "--simulate";
+constexpr std::string_view BusOption = "--bus=";
 
 }  // namespace
 
@@ -32,19 +34,31 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& argu
                 error = "bad --simulate setup: " + why;
                 return std::nullopt;
             }
+        } else if (argument.starts_with(BusOption)) {
+            commandLine.bus = argument.substr(BusOption.size());
+            if (commandLine.bus->empty()) {
+                error = "--bus needs the path of an I2C bus node, e.g. --bus=/dev/i2c-1";
+                return std::nullopt;
+            }
         } else {
             error = "unknown argument '" + argument + "'";
             return std::nullopt;
         }
     }
+    if (commandLine.simulation && commandLine.bus) {
+        error = "--simulate and --bus exclude each other";
+        return std::nullopt;
+    }
     return commandLine;
 }
 
 std::string Usage() {
-    return "Usage: tmv14-configurator [--simulate[=SETUP]]\n"
+    return "Usage: tmv14-configurator [--simulate[=SETUP] | --bus=/dev/i2c-N]\n"
            "Sets up the two push-button inputs of a TMV14 DALI gateway through a USB-to-I2C\n"
            "adapter.\n\n"
            "  --simulate[=SETUP]  use a simulated adapter and gateway instead of USB hardware\n"
+           "  --bus=/dev/i2c-N    reach the gateway on this Linux I2C bus instead of the USB\n"
+           "                      adapter\n"
            "  --help              show this text\n\n" +
            std::string(SimSetupHelp) +
            "Without SETUP: one 3A70 adapter with the gateway at address 10.\n"
@@ -65,6 +79,12 @@ bool VUZ36AvadororodUvu::InitInstance() {
         auto simulated = std::make_unique<SimAdapter>(setup);
         deviceChanges = std::make_unique<SimDeviceChangeSource>(*simulated);
         adapter = std::move(simulated);
+    } else if (commandLine_.bus) {
+        adapter = std::make_unique<I2cDevAdapter>(
+            MakeLinuxI2cDevSystem(), *commandLine_.bus, [](const std::string& problem) {
+                std::fprintf(stderr, "tmv14-configurator: %s\n", problem.c_str());
+            });
+        deviceChanges = std::make_unique<UdevDeviceChangeSource>();
     } else {
         adapter = std::make_unique<HidAdapter>(MakeHidapiBackend());
         deviceChanges = std::make_unique<UdevDeviceChangeSource>();

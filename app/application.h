@@ -12,6 +12,7 @@ namespace tmv14 {
 struct CommandLine {
     bool help = false;
     std::optional<SimSetup> simulation;  // set: the simulated adapter replaces USB hardware
+    std::optional<std::string> bus;      // set: the I2C bus node to use instead of USB hardware
 };
 
 // Parses the arguments after the program name. On a wrong argument returns nullopt and says

@@ -4,8 +4,9 @@
 
 namespace tmv14 {
 namespace {
-constexpr const char* WatchedSubsystems[] = {"hidraw", "usb"};
-}
+// i2c-dev: a bus node comes and goes with its USB-I2C bridge.
+constexpr const char* WatchedSubsystems[] = {"hidraw", "usb", "i2c-dev"};
+}  // namespace
 
 bool IsWatchedSubsystem(std::string_view subsystem) {
     for (std::string_view watched : WatchedSubsystems) {

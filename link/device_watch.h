@@ -10,8 +10,8 @@ namespace tmv14 {
 // True for the kernel subsystems whose events can mean that an adapter came or went.
 bool IsWatchedSubsystem(std::string_view subsystem);
 
-// A udev monitor of hidraw and usb events. Poll FileDescriptor() for readability, then call
-// TakeEvents(). Without udev (no daemon, no netlink) the descriptor is -1 and nothing arrives.
+// A udev monitor of hidraw, usb and i2c-dev events. Poll FileDescriptor() for readability, then
+// call TakeEvents(). Without udev (no daemon, no netlink) the descriptor is -1 and nothing arrives.
 class UdevDeviceWatch {
 public:
     UdevDeviceWatch();

@@ -171,7 +171,7 @@ std::optional<SimSetup> ParseSimSetup(std::string_view text, std::string& error)
     return setup;
 }
 
-SimAdapter::SimAdapter(SimSetup setup) : setup_(std::move(setup)) {
+SimAdapter::SimAdapter(SimSetup setup) : setup_(std::move(setup)), bus_({}) {
     if (!setup_.bench.empty()) {
         PlugNextBenchAdapter();
         return;
@@ -183,13 +183,10 @@ SimAdapter::SimAdapter(SimSetup setup) : setup_(std::move(setup)) {
 }
 
 void SimAdapter::ResetBus(bool withDevices) {
-    devices_.clear();
+    bus_ = SimI2cBus(withDevices ? setup_.deviceAddresses : std::vector<int>{});
     registerWritten_ = false;
-    if (!withDevices) {
-        return;
-    }
-    for (int address : setup_.deviceAddresses) {
-        auto& registers = devices_[address].registers;
+    for (int address : withDevices ? setup_.deviceAddresses : std::vector<int>{}) {
+        auto& registers = bus_.Device(address)->registers;
         std::ranges::copy(setup_.presetRegisters, registers.begin() + RegisterBlockFirstRegister);
     }
 }
@@ -349,21 +346,14 @@ std::vector<std::uint8_t> SimAdapter::ExecuteWrite(const std::uint8_t* report, s
     const std::uint8_t countByte = report[WriteReport::CountOffset];
     const std::uint32_t count = countByte & WriteReport::CountMask;
     const std::uint8_t addressByte = report[WriteReport::AddressOffset];
-    SimI2cDevice* device = Device(addressByte >> 1);
     const bool wellFormed = (countByte & WriteReport::CountFlags) == WriteReport::CountFlags &&
                             count >= 1 && WriteReport::AddressOffset + count <= size &&
                             !(addressByte & ReadBit);
-    if (!busOn || !wellFormed || !device) {
+    if (!busOn || !wellFormed ||
+        !bus_.Write(addressByte >> 1, report + WriteReport::DataOffset, count - 1)) {
         return reply;  // status 0: nobody acknowledged
     }
-    const std::uint8_t* data = report + WriteReport::DataOffset;
     registerWritten_ = registerWritten_ || IsRegisterTransfer(static_cast<std::uint8_t>(count));
-    if (count >= 2) {
-        device->pointer = data[0];
-        for (std::uint32_t i = 1; i < count - 1; ++i) {
-            device->registers[device->pointer++] = data[i];
-        }
-    }
     reply[WriteReply::StatusOffset] = static_cast<std::uint8_t>(count);
     return reply;
 }
@@ -374,10 +364,9 @@ std::vector<std::uint8_t> SimAdapter::ExecuteRead(const std::uint8_t* report, st
     reply[ReportIdOffset] = ReadRequest::Id;
     const std::uint8_t count = report[ReadRequest::CountOffset];
     const std::uint8_t addressByte = report[ReadRequest::AddressOffset];
-    SimI2cDevice* device = Device(addressByte >> 1);
     const bool wellFormed =
         count >= 1 && ReadReply::DataOffset + count <= size && (addressByte & ReadBit);
-    if (!busOn || !wellFormed || !device) {
+    if (!busOn || !wellFormed || !Device(addressByte >> 1)) {
         return reply;  // count 0: nothing read
     }
     const bool lost = setup_.fault == SimFault::LostReply ||
@@ -385,9 +374,7 @@ std::vector<std::uint8_t> SimAdapter::ExecuteRead(const std::uint8_t* report, st
     if (IsRegisterTransfer(count) && lost) {
         return {};
     }
-    for (std::uint8_t i = 0; i < count; ++i) {
-        reply[ReadReply::DataOffset + i] = device->registers[device->pointer++];
-    }
+    bus_.Read(addressByte >> 1, reply.data() + ReadReply::DataOffset, count);
     if (IsRegisterTransfer(count) && setup_.fault == SimFault::CorruptReadBack) {
         reply[ReadReply::DataOffset] ^= 0xFF;
     }
@@ -457,11 +444,6 @@ std::vector<std::uint32_t> SimAdapter::AttachedProductIds() const {
         ids.push_back(plug->productId);
     }
     return ids;
-}
-
-SimI2cDevice* SimAdapter::Device(int address) {
-    const auto found = devices_.find(address);
-    return found == devices_.end() ? nullptr : &found->second;
 }
 
 }  // namespace tmv14

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "link/adapter.h"
+#include "link/sim_bus.h"
 
 namespace tmv14 {
 
@@ -75,14 +74,6 @@ struct SimCall {
     std::uint32_t result = 0;         // the operation's result; SetTimeout, Pause: milliseconds
 };
 
-// A device on the simulated I2C bus: 256 registers and a register pointer. The first data byte
-// of a write sets the pointer; further bytes are stored from there on, and reads continue from
-// the pointer.
-struct SimI2cDevice {
-    std::array<std::uint8_t, 256> registers{};
-    std::uint8_t pointer = 0;
-};
-
 // An in-process model of the adapter and the I2C bus behind it. It answers the enable, write and
 // read-request reports as the adapter does.
 class SimAdapter final : public Adapter {
@@ -110,7 +101,7 @@ public:
     void SetDeviceChangeListener(std::function<void()> listener);
 
     // The device at a 7-bit address, or nullptr.
-    SimI2cDevice* Device(int address);
+    SimI2cDevice* Device(int address) { return bus_.Device(address); }
     const std::vector<SimCall>& Transcript() const { return transcript_; }
     void ClearTranscript() { transcript_.clear(); }
     const SimSetup& Setup() const { return setup_; }
@@ -138,7 +129,7 @@ private:
     void PlugNextBenchAdapter();
 
     SimSetup setup_;
-    std::map<int, SimI2cDevice> devices_;
+    SimI2cBus bus_;
     std::vector<std::unique_ptr<Plug>> plugs_;  // attached adapters, first is opened first
     // Every handle ever given out stays allocated, so a new one never repeats an old value.
     std::vector<std::unique_ptr<OpenedAdapter>> opened_;

@@ -21,7 +21,7 @@ signals:
     void deviceChanged();
 };
 
-// Device changes of the hidraw and usb subsystems, from a udev monitor.
+// Device changes of the hidraw, usb and i2c-dev subsystems, from a udev monitor.
 class UdevDeviceChangeSource final : public DeviceChangeSource {
     Q_OBJECT
 

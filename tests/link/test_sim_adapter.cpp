@@ -192,7 +192,8 @@ void TestSimAdapter::lostReadBackOnlyAfterAWrite() {
 void TestSimAdapter::watchedSubsystems() {
     QVERIFY(IsWatchedSubsystem("hidraw"));
     QVERIFY(IsWatchedSubsystem("usb"));
-    for (const char* other : {"input", "block", "net", "", "usbmisc", "HIDRAW"}) {
+    QVERIFY(IsWatchedSubsystem("i2c-dev"));
+    for (const char* other : {"input", "block", "net", "", "usbmisc", "HIDRAW", "i2c"}) {
         QVERIFY2(!IsWatchedSubsystem(other), other);
     }
 }

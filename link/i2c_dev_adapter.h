@@ -1,0 +1,116 @@
+#pragma once
+
+#include <linux/i2c.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "link/adapter.h"
+
+namespace tmv14 {
+
+// What stat() tells of a bus node.
+struct I2cNodeInfo {
+    std::uint64_t fileSystem = 0;
+    std::uint64_t inode = 0;
+    std::uint32_t group = 0;
+    bool characterDevice = false;
+    // A node removed and made again (a USB-I2C bridge plugged out and in) gets a new inode;
+    // its owner and mode may change while it stays (udev sets them after the kernel).
+    bool SameNode(const I2cNodeInfo& other) const {
+        return fileSystem == other.fileSystem && inode == other.inode;
+    }
+};
+
+// An opened bus node (/dev/i2c-N); destroying it closes the node.
+class I2cBusNode {
+public:
+    virtual ~I2cBusNode() = default;
+    // ioctl I2C_RDWR with `messages`, one STOP at the end. Returns 0 when every message was
+    // transferred, else the errno value (ENXIO or EREMOTEIO for a NACK, ETIMEDOUT, EIO, ...).
+    virtual int Transfer(std::span<i2c_msg> messages) = 0;
+    // ioctl I2C_TIMEOUT: the bus adapter's transfer time-out in units of 10 ms. 0 or errno.
+    virtual int SetTimeout(unsigned long tenMilliseconds) = 0;
+};
+
+// The few system calls the driver makes, so that tests can put a bus model behind them.
+class I2cDevSystem {
+public:
+    virtual ~I2cDevSystem() = default;
+    // stat() of `path`; nullopt when nothing is there.
+    virtual std::optional<I2cNodeInfo> Stat(const std::string& path) = 0;
+    // open() of `path` for reading and writing; nullptr with the errno value in `error`.
+    virtual std::unique_ptr<I2cBusNode> Open(const std::string& path, int& error) = 0;
+    // Name of the group with id `group`; empty when there is none.
+    virtual std::string GroupName(std::uint32_t group) = 0;
+};
+
+// The Linux i2c-dev system calls.
+std::unique_ptr<I2cDevSystem> MakeLinuxI2cDevSystem();
+
+// Opens the bus node at `path`. Returns it, or nullptr and in `problem` one line for the user
+// saying why: no such node, not an I2C bus node, or no permission (with the group to join).
+std::unique_ptr<I2cBusNode> OpenI2cBus(I2cDevSystem& system, const std::string& path,
+                                       std::string& problem);
+
+// One I2C bus as the system lists it.
+struct I2cBusEntry {
+    std::string node;  // "/dev/i2c-1"
+    std::string name;  // the bus adapter's name from sysfs
+};
+
+// The I2C buses under `classDirectory` (the i2c-dev class in sysfs), in bus number order.
+// Empty when the directory is missing.
+std::vector<I2cBusEntry> ListI2cBuses(
+    const std::filesystem::path& classDirectory = "/sys/class/i2c-dev");
+
+// The gateway on a Linux I2C bus (/dev/i2c-N). It stands for one bus and turns each adapter
+// report into one I2C_RDWR transfer, answering with the replies the USB adapter gives.
+class I2cDevAdapter final : public Adapter {
+public:
+    // The product it reports: 8-byte reports, no I2C switch, probes that only read.
+    static constexpr std::uint32_t ReportedProductId = ProductId::Small74;
+
+    // `reportOpenProblem`, when set, hears why an OpenAdapter found no usable bus.
+    I2cDevAdapter(std::unique_ptr<I2cDevSystem> system, std::string path,
+                  std::function<void(const std::string&)> reportOpenProblem = {});
+    ~I2cDevAdapter() override;
+
+    AdapterHandle OpenAdapter() override;
+    void CloseAdapter(AdapterHandle handle) override;
+    std::uint32_t ReadAdapterReport(AdapterHandle handle, std::uint32_t pipe, std::uint8_t* buffer,
+                                    std::uint32_t length) override;
+    std::uint32_t WriteAdapterReport(AdapterHandle handle, std::uint32_t pipe,
+                                     const std::uint8_t* buffer, std::uint32_t length) override;
+    std::uint32_t CountAdapters() override;
+    std::uint32_t GetAdapterProductId(AdapterHandle handle) override;
+    void SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t milliseconds) override;
+    void Pause(std::chrono::milliseconds duration) override;
+
+private:
+    struct OpenedBus;
+
+    OpenedBus* Live(AdapterHandle handle);
+    // Carries one report out on the bus. Returns the reply (empty for none), or nullopt when
+    // the bus node has gone.
+    std::optional<std::vector<std::uint8_t>> Execute(OpenedBus& bus, const std::uint8_t* report);
+    std::optional<std::vector<std::uint8_t>> ExecuteWrite(OpenedBus& bus,
+                                                          const std::uint8_t* report);
+    std::optional<std::vector<std::uint8_t>> ExecuteRead(OpenedBus& bus,
+                                                         const std::uint8_t* report);
+    bool NodeGone(const OpenedBus& bus);
+
+    std::unique_ptr<I2cDevSystem> system_;
+    std::string path_;
+    std::function<void(const std::string&)> reportOpenProblem_;
+    // Every handle ever given out stays allocated, so a new one never repeats an old value.
+    std::vector<std::unique_ptr<OpenedBus>> opened_;
+};
+
+}  // namespace tmv14

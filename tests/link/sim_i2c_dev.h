@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "link/i2c_dev_adapter.h"
+#include "link/sim_bus.h"
+
+// The i2c-dev system calls in front of the simulator's I2C bus: one bus node at `NodePath`
+// whose I2C_RDWR messages reach a SimI2cBus (no device: ENXIO, the NACK). Every ioctl is kept
+// as a line: "10 W 08 54" (address, direction, bytes written), "10 R 4" (bytes asked for),
+// followed by " ENXIO" and the like when it failed; "TIMEOUT 100" for I2C_TIMEOUT.
+class SimI2cDevSystem final : public tmv14::I2cDevSystem {
+public:
+    static constexpr const char* NodePath = "/dev/i2c-7";
+
+    explicit SimI2cDevSystem(const std::vector<int>& deviceAddresses = {0x10})
+        : bus(deviceAddresses) {}
+
+    tmv14::SimI2cBus bus;
+    std::vector<std::string> ioctls;
+    // Asked before each message goes on the bus: an errno value fails it, 0 lets it through.
+    std::function<int(const i2c_msg&)> fault;
+    bool present = true;
+    bool characterDevice = true;
+    int openError = 0;  // open() fails with this errno value
+    std::uint32_t group = 998;
+    std::string groupName = "i2c";
+
+    // The bridge is plugged out: the node disappears and open nodes fail with ENODEV.
+    void RemoveNode() { present = false; }
+    // The bridge is plugged out and in again: a new node at the same path.
+    void ReplaceNode() {
+        present = true;
+        ++inode_;
+    }
+
+    std::optional<tmv14::I2cNodeInfo> Stat(const std::string& path) override {
+        if (path != NodePath || !present) {
+            return std::nullopt;
+        }
+        return tmv14::I2cNodeInfo{1, inode_, group, characterDevice};
+    }
+
+    std::unique_ptr<tmv14::I2cBusNode> Open(const std::string& path, int& error) override {
+        error = !Stat(path) ? ENOENT : openError;
+        return error ? nullptr : std::make_unique<Node>(*this, inode_);
+    }
+
+    std::string GroupName(std::uint32_t id) override { return id == group ? groupName : ""; }
+
+private:
+    class Node final : public tmv14::I2cBusNode {
+    public:
+        Node(SimI2cDevSystem& system, std::uint64_t inode) : system_(system), inode_(inode) {}
+
+        int Transfer(std::span<i2c_msg> messages) override {
+            for (i2c_msg& message : messages) {
+                const int error = system_.Carry(message, inode_);
+                if (error) {
+                    return error;
+                }
+            }
+            return 0;
+        }
+        int SetTimeout(unsigned long tenMilliseconds) override {
+            system_.ioctls.push_back("TIMEOUT " + std::to_string(tenMilliseconds));
+            return 0;
+        }
+
+    private:
+        SimI2cDevSystem& system_;
+        std::uint64_t inode_;
+    };
+
+    int Carry(i2c_msg& message, std::uint64_t inode) {
+        char head[16];
+        const bool read = message.flags & I2C_M_RD;
+        std::snprintf(head, sizeof head, "%02X %c", message.addr, read ? 'R' : 'W');
+        std::string line = head;
+        if (read) {
+            line += " " + std::to_string(message.len);
+        } else {
+            for (int i = 0; i < message.len; ++i) {
+                std::snprintf(head, sizeof head, " %02X", message.buf[i]);
+                line += head;
+            }
+        }
+        int error = fault ? fault(message) : 0;
+        if (!error && (!present || inode != inode_)) {
+            error = ENODEV;
+        }
+        if (!error) {
+            const bool acknowledged = read ? bus.Read(message.addr, message.buf, message.len)
+                                           : bus.Write(message.addr, message.buf, message.len);
+            error = acknowledged ? 0 : ENXIO;
+        }
+        if (error) {
+            line += std::string(" ") + ErrorName(error);
+        }
+        ioctls.push_back(line);
+        return error;
+    }
+
+    static const char* ErrorName(int error) {
+        switch (error) {
+            case ENXIO:
+                return "ENXIO";
+            case EREMOTEIO:
+                return "EREMOTEIO";
+            case EIO:
+                return "EIO";
+            case ETIMEDOUT:
+                return "ETIMEDOUT";
+            case EAGAIN:
+                return "EAGAIN";
+            case ENODEV:
+                return "ENODEV";
+            default:
+                return "E?";
+        }
+    }
+
+    std::uint64_t inode_ = 1;
+};

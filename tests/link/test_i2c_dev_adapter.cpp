@@ -1,0 +1,454 @@
+#include <QtTest>
+
+#include <cerrno>
+#include <fstream>
+
+#include "link/connect.h"
+#include "link/i2c_dev_adapter.h"
+#include "link/reports.h"
+#include "link/sim_adapter.h"
+#include "link/transactions.h"
+#include "sim_i2c_dev.h"
+
+using namespace tmv14;
+
+Q_DECLARE_METATYPE(tmv14::WriteOutcome)
+Q_DECLARE_METATYPE(tmv14::ConnectOutcome)
+Q_DECLARE_METATYPE(std::vector<int>)
+
+namespace {
+
+constexpr RegisterBlock Example{0x54, 0x86, 0x03, 0x14};
+constexpr RegisterBlock Held{0x75, 0xFF, 0x06, 0x9E};
+
+QStringList Lines(const std::vector<std::string>& lines) {
+    QStringList list;
+    for (const auto& line : lines) {
+        list << QString::fromStdString(line);
+    }
+    return list;
+}
+
+// The probes of a scan from address 1 up to `last`, each unanswered but the last.
+QStringList ScanUpTo(int last) {
+    QStringList lines;
+    for (int address = 1; address <= last; ++address) {
+        lines << QStringLiteral("%1 R 2%2")
+                     .arg(address, 2, 16, QLatin1Char('0'))
+                     .toUpper()
+                     .arg(address == last ? "" : " ENXIO");
+    }
+    return lines;
+}
+
+// The driver over the simulated bus, with the problems it reports.
+struct Bus {
+    explicit Bus(const std::vector<int>& devices = {0x10}) {
+        auto owned = std::make_unique<SimI2cDevSystem>(devices);
+        system = owned.get();
+        adapter = std::make_unique<I2cDevAdapter>(
+            std::move(owned), SimI2cDevSystem::NodePath,
+            [this](const std::string& problem) { problems.push_back(problem); });
+    }
+    // Connects and forgets the connect's ioctls.
+    ConnectResult Connect() {
+        const auto result = ConnectGateway(*adapter);
+        system->ioctls.clear();
+        return result;
+    }
+    RegisterBlock Registers(int address = 0x10) {
+        const auto& registers = system->bus.Device(address)->registers;
+        return {registers[8], registers[9], registers[10], registers[11]};
+    }
+    void Hold(const RegisterBlock& block, int address = 0x10) {
+        auto& registers = system->bus.Device(address)->registers;
+        registers[8] = block.mode1;
+        registers[9] = block.target1;
+        registers[10] = block.mode2;
+        registers[11] = block.target2;
+    }
+    SimI2cDevSystem* system;
+    std::unique_ptr<I2cDevAdapter> adapter;
+    std::vector<std::string> problems;
+};
+
+// Passes every call on and keeps each report written and each reply read, with its result.
+class Recorder final : public Adapter {
+public:
+    explicit Recorder(Adapter& inner) : inner_(inner) {}
+    QStringList lines;
+
+    AdapterHandle OpenAdapter() override { return inner_.OpenAdapter(); }
+    void CloseAdapter(AdapterHandle handle) override { inner_.CloseAdapter(handle); }
+    std::uint32_t ReadAdapterReport(AdapterHandle handle, std::uint32_t pipe, std::uint8_t* buffer,
+                                    std::uint32_t length) override {
+        const auto count = inner_.ReadAdapterReport(handle, pipe, buffer, length);
+        lines << QStringLiteral("R%1:").arg(count) + Hex(buffer, count);
+        return count;
+    }
+    std::uint32_t WriteAdapterReport(AdapterHandle handle, std::uint32_t pipe,
+                                     const std::uint8_t* buffer, std::uint32_t length) override {
+        const auto count = inner_.WriteAdapterReport(handle, pipe, buffer, length);
+        lines << QStringLiteral("W%1:").arg(count) + Hex(buffer, length);
+        return count;
+    }
+    std::uint32_t CountAdapters() override { return inner_.CountAdapters(); }
+    std::uint32_t GetAdapterProductId(AdapterHandle handle) override {
+        return inner_.GetAdapterProductId(handle);
+    }
+    void SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t milliseconds) override {
+        inner_.SetAdapterReadTimeout(handle, milliseconds);
+    }
+    void Pause(std::chrono::milliseconds) override { lines << QStringLiteral("P"); }
+
+private:
+    static QString Hex(const std::uint8_t* bytes, std::uint32_t count) {
+        QString hex;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            hex += QStringLiteral(" %1").arg(bytes[i], 2, 16, QLatin1Char('0'));
+        }
+        return hex;
+    }
+    Adapter& inner_;
+};
+
+// Connect, write the example block, read it back: the reports and replies as seen from above.
+QStringList Session(Adapter& adapter) {
+    Recorder recorder(adapter);
+    const auto connected = ConnectGateway(recorder);
+    recorder.lines << QStringLiteral("gateway %1").arg(connected.gatewayAddress);
+    if (connected.outcome == ConnectOutcome::Connected) {
+        WriteRegisterBlock(recorder, connected.handle, connected.gatewayAddress, Example);
+        ReadRegisterBlock(recorder, connected.handle, connected.gatewayAddress);
+    }
+    return recorder.lines;
+}
+
+}  // namespace
+
+class TestI2cDevAdapter : public QObject {
+    Q_OBJECT
+
+private slots:
+    void scanWriteReadTranscript();
+    void repliesAsTheSimulatedAdapter_data();
+    void repliesAsTheSimulatedAdapter();
+    void writeFaults_data();
+    void writeFaults();
+    void readFaults_data();
+    void readFaults();
+    void scanFaults_data();
+    void scanFaults();
+    void openProblems_data();
+    void openProblems();
+    void handleFollowsTheNode();
+    void reportsOfOtherLengthsOrWithoutHandle();
+    void listBuses();
+    void linuxCallsOnNodesThatAreNoBus();
+};
+
+void TestI2cDevAdapter::scanWriteReadTranscript() {
+    Bus bus({0x10, 0x50});
+    const auto connected = ConnectGateway(*bus.adapter);
+    QCOMPARE(connected.outcome, ConnectOutcome::Connected);
+    QCOMPARE(connected.gatewayAddress, std::uint8_t{0x20});
+    QCOMPARE(Lines(bus.system->ioctls), QStringList{"TIMEOUT 100"} + ScanUpTo(0x10));
+
+    bus.system->ioctls.clear();
+    QCOMPARE(WriteRegisterBlock(*bus.adapter, connected.handle, 0x20, Example),
+             WriteOutcome::Verified);
+    QCOMPARE(Lines(bus.system->ioctls), (QStringList{"10 W 08 54 86 03 14", "10 W 08", "10 R 4"}));
+    QCOMPARE(bus.Registers(), Example);
+
+    bus.system->ioctls.clear();
+    bus.Hold(Held);
+    QCOMPARE(ReadRegisterBlock(*bus.adapter, connected.handle, 0x20), std::optional(Held));
+    QCOMPARE(Lines(bus.system->ioctls), (QStringList{"10 W 08", "10 R 4"}));
+}
+
+void TestI2cDevAdapter::repliesAsTheSimulatedAdapter_data() {
+    QTest::addColumn<std::vector<int>>("devices");
+    QTest::newRow("gateway at 10") << std::vector<int>{0x10};
+    QTest::newRow("devices at 10 and 50") << std::vector<int>{0x50, 0x10};
+    QTest::newRow("device at 7F only") << std::vector<int>{0x7F};
+    QTest::newRow("empty bus") << std::vector<int>{};
+}
+
+void TestI2cDevAdapter::repliesAsTheSimulatedAdapter() {
+    QFETCH(std::vector<int>, devices);
+    SimSetup setup;
+    setup.productId = I2cDevAdapter::ReportedProductId;
+    setup.deviceAddresses = devices;
+    SimAdapter simulated(setup);
+    Bus bus(devices);
+
+    const QStringList expected = Session(simulated);
+    QVERIFY(expected.size() > 2);
+    QCOMPARE(Session(*bus.adapter), expected);
+}
+
+void TestI2cDevAdapter::writeFaults_data() {
+    QTest::addColumn<int>("failingLength");  // the message that fails: 5 block, 1 pointer, 4 read
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("nodeGone");
+    QTest::addColumn<WriteOutcome>("outcome");
+    QTest::addColumn<QStringList>("ioctls");
+
+    QTest::newRow("block write not acknowledged")
+        << 5 << ENXIO << false << WriteOutcome::Mismatch
+        << QStringList{"10 W 08 54 86 03 14 ENXIO", "10 W 08", "10 R 4"};
+    QTest::newRow("block data not acknowledged")
+        << 5 << EREMOTEIO << false << WriteOutcome::Mismatch
+        << QStringList{"10 W 08 54 86 03 14 EREMOTEIO", "10 W 08", "10 R 4"};
+    QTest::newRow("arbitration lost on the pointer write")
+        << 1 << EAGAIN << false << WriteOutcome::Mismatch
+        << QStringList{"10 W 08 54 86 03 14", "10 W 08 EAGAIN", "10 R 4"};
+    QTest::newRow("bus error on the read-back")
+        << 4 << EIO << false << WriteOutcome::Mismatch
+        << QStringList{"10 W 08 54 86 03 14", "10 W 08", "10 R 4 EIO"};
+    QTest::newRow("time-out on the read-back")
+        << 4 << ETIMEDOUT << false << WriteOutcome::Mismatch
+        << QStringList{"10 W 08 54 86 03 14", "10 W 08", "10 R 4 ETIMEDOUT"};
+    QTest::newRow("node gone during the block write")
+        << 5 << ENODEV << true << WriteOutcome::WriteFailed
+        << QStringList{"10 W 08 54 86 03 14 ENODEV"};
+    QTest::newRow("node gone during the read-back")
+        << 4 << ENODEV << true << WriteOutcome::ReadBackFailed
+        << QStringList{"10 W 08 54 86 03 14", "10 W 08", "10 R 4 ENODEV"};
+}
+
+void TestI2cDevAdapter::writeFaults() {
+    QFETCH(int, failingLength);
+    QFETCH(int, error);
+    QFETCH(bool, nodeGone);
+    QFETCH(WriteOutcome, outcome);
+    QFETCH(QStringList, ioctls);
+
+    Bus bus;
+    const auto connected = bus.Connect();
+    bus.system->fault = [&](const i2c_msg& message) {
+        if (message.len != failingLength) {
+            return 0;
+        }
+        if (nodeGone) {
+            bus.system->RemoveNode();
+        }
+        return error;
+    };
+    QCOMPARE(WriteRegisterBlock(*bus.adapter, connected.handle, connected.gatewayAddress, Example),
+             outcome);
+    QCOMPARE(Lines(bus.system->ioctls), ioctls);
+}
+
+void TestI2cDevAdapter::readFaults_data() {
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("nodeGone");
+
+    QTest::newRow("not acknowledged") << ENXIO << false;
+    QTest::newRow("bus error") << EIO << false;
+    QTest::newRow("time-out") << ETIMEDOUT << false;
+    QTest::newRow("node gone") << ENODEV << true;
+}
+
+void TestI2cDevAdapter::readFaults() {
+    QFETCH(int, error);
+    QFETCH(bool, nodeGone);
+
+    Bus bus;
+    const auto connected = bus.Connect();
+    bus.Hold(Held);
+    bus.system->fault = [&](const i2c_msg& message) {
+        if (!(message.flags & I2C_M_RD)) {
+            return 0;
+        }
+        if (nodeGone) {
+            bus.system->RemoveNode();
+        }
+        return error;
+    };
+    QVERIFY(!ReadRegisterBlock(*bus.adapter, connected.handle, connected.gatewayAddress));
+    QCOMPARE(bus.system->ioctls.size(), std::size_t{2});
+}
+
+void TestI2cDevAdapter::scanFaults_data() {
+    QTest::addColumn<int>("failingAddress");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<ConnectOutcome>("outcome");
+    QTest::addColumn<int>("gatewayAddress");
+
+    QTest::newRow("time-out at the gateway") << 0x10 << ETIMEDOUT << ConnectOutcome::NoGateway << 0;
+    QTest::newRow("bus error at the gateway") << 0x10 << EIO << ConnectOutcome::NoGateway << 0;
+    QTest::newRow("time-out at the first gateway, the second answers")
+        << 0x10 << ETIMEDOUT << ConnectOutcome::Connected << 0xA0;
+    QTest::newRow("error at an empty address before the gateway")
+        << 0x08 << EIO << ConnectOutcome::Connected << 0x20;
+}
+
+void TestI2cDevAdapter::scanFaults() {
+    QFETCH(int, failingAddress);
+    QFETCH(int, error);
+    QFETCH(ConnectOutcome, outcome);
+    QFETCH(int, gatewayAddress);
+
+    Bus bus(gatewayAddress == 0xA0 ? std::vector<int>{0x10, 0x50} : std::vector<int>{0x10});
+    bus.system->fault = [&](const i2c_msg& message) {
+        return message.addr == failingAddress ? error : 0;
+    };
+    const auto connected = ConnectGateway(*bus.adapter);
+    QCOMPARE(connected.outcome, outcome);
+    QCOMPARE(int{connected.gatewayAddress}, gatewayAddress);
+}
+
+void TestI2cDevAdapter::openProblems_data() {
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<bool>("characterDevice");
+    QTest::addColumn<int>("openError");
+    QTest::addColumn<QString>("groupName");
+    QTest::addColumn<QString>("problem");
+
+    const QString node = SimI2cDevSystem::NodePath;
+    QTest::newRow("no node") << false << true << 0 << "i2c"
+                             << node + ": no such I2C bus node (is the i2c-dev module loaded?)";
+    QTest::newRow("not a device") << true << false << 0 << "i2c" << node + ": not an I2C bus node";
+    QTest::newRow("permission")
+        << true << true << EACCES << "i2c"
+        << node +
+               ": permission denied; it belongs to the group 'i2c': join it "
+               "(sudo usermod -aG i2c $USER) and log in again";
+    QTest::newRow("permission, group without a name")
+        << true << true << EACCES << "" << node + ": permission denied";
+    QTest::newRow("busy") << true << true << EBUSY << "i2c" << node + ": Device or resource busy";
+}
+
+void TestI2cDevAdapter::openProblems() {
+    QFETCH(bool, present);
+    QFETCH(bool, characterDevice);
+    QFETCH(int, openError);
+    QFETCH(QString, groupName);
+    QFETCH(QString, problem);
+
+    Bus bus;
+    bus.system->present = present;
+    bus.system->characterDevice = characterDevice;
+    bus.system->openError = openError;
+    bus.system->groupName = groupName.toStdString();
+    const auto connected = ConnectGateway(*bus.adapter);
+    QCOMPARE(connected.outcome, ConnectOutcome::NoAdapter);
+    QVERIFY(!connected.handle);
+    QCOMPARE(Lines(bus.problems), QStringList{problem});
+    QVERIFY(bus.system->ioctls.empty());
+}
+
+void TestI2cDevAdapter::handleFollowsTheNode() {
+    Bus bus;
+    I2cDevAdapter& adapter = *bus.adapter;
+    const AdapterHandle first = adapter.OpenAdapter();
+    QVERIFY(first);
+    QCOMPARE(adapter.CountAdapters(), 1u);
+    QCOMPARE(adapter.GetAdapterProductId(first), 0x3AC4u);
+    QCOMPARE(adapter.OpenAdapter(), first);
+    bus.system->group = 5;  // udev gives the node its group after the kernel made it
+    QCOMPARE(adapter.OpenAdapter(), first);
+
+    bus.system->ReplaceNode();  // plugged out and in between two device-change checks
+    const AdapterHandle second = adapter.OpenAdapter();
+    QVERIFY(second);
+    QVERIFY(second != first);
+
+    bus.system->RemoveNode();
+    QCOMPARE(adapter.CountAdapters(), 0u);
+    QVERIFY(!adapter.OpenAdapter());
+
+    adapter.CloseAdapter(second);
+    QCOMPARE(adapter.GetAdapterProductId(second), 0u);
+    bus.system->ReplaceNode();
+    const AdapterHandle third = adapter.OpenAdapter();
+    QVERIFY(third && third != first && third != second);
+}
+
+void TestI2cDevAdapter::reportsOfOtherLengthsOrWithoutHandle() {
+    Bus bus;
+    I2cDevAdapter& adapter = *bus.adapter;
+    std::uint8_t buffer[64] = {ReadRequest::Id, 2, 0x21};
+    adapter.CloseAdapter(nullptr);
+    adapter.SetAdapterReadTimeout(nullptr, 1000);
+    QCOMPARE(adapter.GetAdapterProductId(nullptr), 0u);
+    QCOMPARE(adapter.WriteAdapterReport(nullptr, 1, buffer, 8), 0u);
+    QCOMPARE(adapter.ReadAdapterReport(nullptr, 1, buffer, 8), 0u);
+
+    const AdapterHandle handle = adapter.OpenAdapter();
+    QCOMPARE(adapter.WriteAdapterReport(handle, 1, buffer, 64), 0u);
+    QCOMPARE(adapter.WriteAdapterReport(handle, 2, buffer, 8), 0u);
+    QCOMPARE(adapter.WriteAdapterReport(handle, 1, buffer, 0), 0u);
+    QVERIFY(bus.system->ioctls.empty());
+    QCOMPARE(adapter.ReadAdapterReport(handle, 1, buffer, 8), 0u);  // nothing was asked
+
+    // The enable report moves nothing on the bus and has no reply.
+    const std::uint8_t enable[8] = {EnableReport::Id, EnableReport::SwitchOn};
+    QCOMPARE(adapter.WriteAdapterReport(handle, 1, enable, 8), 8u);
+    QCOMPARE(adapter.ReadAdapterReport(handle, 1, buffer, 8), 0u);
+    QVERIFY(bus.system->ioctls.empty());
+
+    adapter.SetAdapterReadTimeout(handle, 1005);
+    QCOMPARE(Lines(bus.system->ioctls), QStringList{"TIMEOUT 101"});
+}
+
+void TestI2cDevAdapter::listBuses() {
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const std::filesystem::path classDirectory = root.path().toStdString();
+    for (const auto& [entry, name] :
+         std::vector<std::pair<std::string, std::string>>{{"i2c-10", "USB bridge\n"},
+                                                          {"i2c-2", "SoC I2C adapter"},
+                                                          {"i2c-1", ""},
+                                                          {"i2c-x", "not a bus"},
+                                                          {"power", "not a bus"},
+                                                          {"i2c-", "not a bus"},
+                                                          {"i2c-3x", "not a bus"},
+                                                          {"ic", "not a bus"}}) {
+        std::filesystem::create_directory(classDirectory / entry);
+        if (!name.empty()) {
+            std::ofstream(classDirectory / entry / "name") << name;
+        }
+    }
+    const auto buses = ListI2cBuses(classDirectory);
+    QCOMPARE(buses.size(), std::size_t{3});
+    QCOMPARE(QString::fromStdString(buses[0].node), QStringLiteral("/dev/i2c-1"));
+    QCOMPARE(QString::fromStdString(buses[0].name), QStringLiteral(""));
+    QCOMPARE(QString::fromStdString(buses[1].node), QStringLiteral("/dev/i2c-2"));
+    QCOMPARE(QString::fromStdString(buses[1].name), QStringLiteral("SoC I2C adapter"));
+    QCOMPARE(QString::fromStdString(buses[2].node), QStringLiteral("/dev/i2c-10"));
+    QCOMPARE(QString::fromStdString(buses[2].name), QStringLiteral("USB bridge"));
+    QVERIFY(ListI2cBuses(classDirectory / "missing").empty());
+}
+
+// This machine has no I2C bus: the real system calls meet a character device that is not one,
+// and a regular file.
+void TestI2cDevAdapter::linuxCallsOnNodesThatAreNoBus() {
+    const auto system = MakeLinuxI2cDevSystem();
+    std::string problem;
+    auto node = OpenI2cBus(*system, "/dev/null", problem);
+    QVERIFY2(node, problem.c_str());
+    std::uint8_t data[4] = {};
+    i2c_msg message{0x10, I2C_M_RD, 4, data};
+    QCOMPARE(node->Transfer({&message, 1}), ENOTTY);
+    QCOMPARE(node->SetTimeout(100), ENOTTY);
+
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    QVERIFY(!OpenI2cBus(*system, file.fileName().toStdString(), problem));
+    QCOMPARE(QString::fromStdString(problem), file.fileName() + ": not an I2C bus node");
+    QVERIFY(!OpenI2cBus(*system, "/dev/i2c-does-not-exist", problem));
+    QVERIFY(problem.find("no such I2C bus node") != std::string::npos);
+    QCOMPARE(QString::fromStdString(system->GroupName(0)), QString("root"));
+
+    // Every probe fails with ENOTTY, so the driver connects to the node and finds no gateway.
+    I2cDevAdapter adapter(MakeLinuxI2cDevSystem(), "/dev/null");
+    const auto connected = ConnectGateway(adapter);
+    QCOMPARE(connected.outcome, ConnectOutcome::NoGateway);
+    QCOMPARE(adapter.OpenAdapter(), connected.handle);
+    adapter.CloseAdapter(connected.handle);
+}
+
+QTEST_APPLESS_MAIN(TestI2cDevAdapter)
+#include "test_i2c_dev_adapter.moc"
