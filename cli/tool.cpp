@@ -11,6 +11,7 @@
 #include "cli/words.h"
 #include "link/device_watch.h"
 #include "link/hid_adapter.h"
+#include "link/i2c_dev_adapter.h"
 #include "link/sim_adapter.h"
 
 namespace tmv14::cli {
@@ -66,10 +67,21 @@ Driver SimulatedDriver(SimSetup setup) {
     return driver;
 }
 
-Driver HardwareDriver() {
+// udev wakes the bench loop as soon as a device comes or goes; the time-out covers machines
+// without udev, where the descriptor is -1 and poll only waits.
+std::function<void()> UdevWait() {
+    auto watch = std::make_shared<UdevDeviceWatch>();
+    return [watch] {
+        pollfd watched{watch->FileDescriptor(), POLLIN, 0};
+        if (poll(&watched, 1, HardwareWaitMs) > 0) {
+            watch->TakeEvents();
+        }
+    };
+}
+
+Driver HidDriver() {
     auto hid = std::make_unique<HidAdapter>(MakeHidapiBackend());
     HidAdapter* adapter = hid.get();
-    auto watch = std::make_shared<UdevDeviceWatch>();
     Driver driver;
     driver.list = [adapter] {
         std::vector<AttachedAdapter> attached;
@@ -78,15 +90,26 @@ Driver HardwareDriver() {
         }
         return attached;
     };
-    // udev wakes the loop as soon as a device comes or goes; the time-out covers machines
-    // without udev, where the descriptor is -1 and poll only waits.
-    driver.wait = [watch] {
-        pollfd watched{watch->FileDescriptor(), POLLIN, 0};
-        if (poll(&watched, 1, HardwareWaitMs) > 0) {
-            watch->TakeEvents();
-        }
-    };
+    driver.wait = UdevWait();
     driver.adapter = std::move(hid);
+    return driver;
+}
+
+Driver BusDriver(const std::string& path) {
+    Driver driver;
+    driver.adapter = std::make_unique<I2cDevAdapter>(
+        MakeLinuxI2cDevSystem(), path,
+        [](const std::string& problem) { std::cerr << "tmv14ctl: " << problem << '\n'; });
+    // The buses the system offers; the chosen one answers as an 8-byte adapter.
+    driver.list = [] {
+        std::vector<AttachedAdapter> attached;
+        for (const I2cBusEntry& bus : ListI2cBuses()) {
+            attached.push_back(
+                {std::nullopt, I2cDevAdapter::ReportedProductId, bus.node + " (" + bus.name + ")"});
+        }
+        return attached;
+    };
+    driver.wait = UdevWait();
     return driver;
 }
 
@@ -119,7 +142,12 @@ int RunTool(int argc, char** argv) {
         app.add_option("--simulate", simulateText,
                        "use a simulated adapter and gateway instead of USB hardware")
             ->expected(0, 1)
-            ->type_name("SETUP");
+            ->type_name("[=SETUP]");
+    std::string busPath;
+    app.add_option("--bus", busPath,
+                   "reach the gateway on this Linux I2C bus instead of the USB adapter")
+        ->type_name("/dev/i2c-N")
+        ->excludes(simulate);
     app.add_flag("--trace", trace, "print every report and reply in hex on standard error");
     app.add_flag("--json", json, "print one JSON document (commission: one object per line)");
 
@@ -196,7 +224,9 @@ int RunTool(int argc, char** argv) {
             return static_cast<int>(ExitCode::Usage);
         }
     }
-    Driver driver = setup ? SimulatedDriver(*setup) : HardwareDriver();
+    Driver driver = setup              ? SimulatedDriver(*setup)
+                    : !busPath.empty() ? BusDriver(busPath)
+                                       : HidDriver();
     Context context{*driver.adapter,          driver.list, driver.wait, std::cout, std::cerr, json,
                     LanguageFromEnvironment()};
     (void)trace;

@@ -123,6 +123,10 @@ void TestTmv14ctl::exitCodes_data() {
     QTest::newRow("no subcommand") << QStringList{"--simulate"} << 2 << "";
     QTest::newRow("no adapter") << QStringList{"--simulate=adapters=0", "read"} << 3
                                 << "no adapter found";
+    QTest::newRow("no bus node") << QStringList{"--bus=/nonexistent/i2c-9", "scan"} << 3
+                                 << "/nonexistent/i2c-9: no such I2C bus node";
+    QTest::newRow("bus and simulator") << QStringList{"--bus=/dev/i2c-1", "--simulate", "scan"}
+                                       << 2 << "--simulate excludes --bus";
     QTest::newRow("several adapters")
         << QStringList{"--simulate=adapters=2", "scan"} << 4 << "attach only one";
     QTest::newRow("no gateway") << QStringList{"--simulate=devices=none", "write", example} << 5
