@@ -125,8 +125,8 @@ void TestTmv14ctl::exitCodes_data() {
                                 << "no adapter found";
     QTest::newRow("no bus node") << QStringList{"--bus=/nonexistent/i2c-9", "scan"} << 3
                                  << "/nonexistent/i2c-9: no such I2C bus node";
-    QTest::newRow("bus and simulator") << QStringList{"--bus=/dev/i2c-1", "--simulate", "scan"}
-                                       << 2 << "--simulate excludes --bus";
+    QTest::newRow("bus and simulator") << QStringList{"--bus=/dev/i2c-1", "--simulate", "scan"} << 2
+                                       << "--simulate excludes --bus";
     QTest::newRow("several adapters")
         << QStringList{"--simulate=adapters=2", "scan"} << 4 << "attach only one";
     QTest::newRow("no gateway") << QStringList{"--simulate=devices=none", "write", example} << 5
@@ -364,13 +364,26 @@ void TestTmv14ctl::commissionManyGateways() {
     QCOMPARE(allGood.out.count(QStringLiteral("  0x10  verified")), 3);
 }
 
+// --help and the manual page list the same exit codes.
 void TestTmv14ctl::helpListsExitCodes() {
     const Run run = Tmv14ctl({"--help"});
     QCOMPARE(run.exitCode, 0);
-    for (const char* line : {"  3   no adapter found", "  10  commission: at least one gateway",
-                             "dimming-2, on-off-2", "bench=LIST"}) {
+    for (const char* line : {"dimming-2, on-off-2", "bench=LIST"}) {
         QVERIFY2(run.out.contains(QLatin1String(line)), line);
     }
+    QFile manual(QStringLiteral(TMV14CTL_MANUAL));
+    QVERIFY(manual.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(manual.readAll());
+    const QString table = run.out.mid(run.out.indexOf(QStringLiteral("Exit codes:")));
+    static const QRegularExpression entry(QStringLiteral("^  (\\d+) +(.+)$"),
+                                          QRegularExpression::MultilineOption);
+    int codes = 0;
+    for (const auto& match : entry.globalMatch(table)) {
+        const QString manualEntry = ".B " + match.captured(1) + "\n" + match.captured(2) + "\n";
+        QVERIFY2(page.contains(manualEntry), qPrintable(manualEntry));
+        ++codes;
+    }
+    QCOMPARE(codes, 11);
 }
 
 TMV14_GUI_TEST_MAIN(TestTmv14ctl)
