@@ -1,14 +1,17 @@
-// Time of Open Config through the main dialog for a normal file and for a 50 MB file whose
-// keys come last, over the simulated adapter. Usage: bench_config_load [runs]
+// Time of Open Config through the main dialog for a normal file and for 50 MB files (ASCII and
+// UTF-16) whose keys come last, over the simulated adapter. Usage: bench_config_load [runs]
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLayout>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <utility>
 #include <vector>
 
 #include "link/sim_adapter.h"
@@ -18,19 +21,30 @@
 
 namespace {
 
-double MedianMs(tmv14::VER36UvadariradAza& dialog, const QString& path, int runs) {
+double CpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Prints the median wall time of opening `path`, and the CPU time of that run: on a busy
+// machine the wall time also counts the time other processes had the processor.
+void Measure(tmv14::VER36UvadariradAza& dialog, const char* what, const QString& path, int runs) {
     auto* open =
         dialog.layout()->menuBar()->findChild<QAction*>(QStringLiteral("ID_FILE_OPENCONFIG"));
-    std::vector<double> times;
+    std::vector<std::pair<double, double>> times;  // wall, CPU
     for (int run = 0; run < runs; ++run) {
         tmv14::FileDialog::SetNextFileName(path);
         QElapsedTimer timer;
+        const double cpuStart = CpuMs();
         timer.start();
         open->trigger();
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        times.emplace_back(static_cast<double>(timer.nsecsElapsed()) / 1e6, CpuMs() - cpuStart);
     }
     std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    const auto [wall, cpu] = times[times.size() / 2];
+    std::printf("%s (%lld bytes): %8.3f ms, CPU %8.3f ms (median of %d)\n", what,
+                static_cast<long long>(QFileInfo(path).size()), wall, cpu, runs);
 }
 
 }  // namespace
@@ -55,14 +69,27 @@ int main(int argc, char** argv) {
         big.write(noise);
     big.write(keys);
     big.close();
+    // The same in UTF-16 LE with its byte-order mark: 50 MB of text, twice the bytes.
+    auto utf16 = [](const QByteArray& ascii) {
+        QByteArray units(ascii.size() * 2, '\0');
+        for (qsizetype i = 0; i < ascii.size(); ++i)
+            units[2 * i] = ascii[i];
+        return units;
+    };
+    QFile wide(dir.filePath("wide.cfg"));
+    wide.open(QIODevice::WriteOnly);
+    wide.write("\xFF\xFE");
+    const QByteArray wideNoise = utf16(noise);
+    for (qint64 size = 0; size < (50 << 20); size += wideNoise.size())
+        wide.write(wideNoise);
+    wide.write(utf16(keys));
+    wide.close();
 
     tmv14::SimAdapter adapter;
     tmv14::SimDeviceChangeSource deviceChanges(adapter);
     tmv14::VER36UvadariradAza dialog(adapter, deviceChanges);
-    std::printf("normal file (%lld bytes): %8.3f ms (median of %d)\n",
-                static_cast<long long>(normal.size()), MedianMs(dialog, normal.fileName(), runs),
-                runs);
-    std::printf("50 MB file (%lld bytes): %8.1f ms (median of %d)\n",
-                static_cast<long long>(big.size()), MedianMs(dialog, big.fileName(), runs), runs);
+    Measure(dialog, "normal file", normal.fileName(), runs);
+    Measure(dialog, "50 MB file", big.fileName(), runs);
+    Measure(dialog, "50 MB UTF-16 file", wide.fileName(), runs);
     return 0;
 }

@@ -182,17 +182,20 @@ std::optional<GatewayConfig> LoadConfigFile(const std::filesystem::path& path, s
     return LoadGatewayConfig(file);
 }
 
-bool SaveConfigFile(const std::filesystem::path& path, const GatewayConfig& config,
-                    std::string& error) {
-    const auto existing = ReadConfigText(path);
-    if (!existing) {
-        error = path.string() + ": cannot be read";
-        return false;
+std::string SaveProblem(const std::filesystem::path& path, const SaveError& error) {
+    switch (error.reason) {
+        case SaveFailure::FolderMissing:
+            return path.string() + ": the folder does not exist";
+        case SaveFailure::PermissionDenied:
+            return path.string() + ": permission denied";
+        case SaveFailure::NotRegularFile:
+            return path.string() + ": not a regular file";
+        case SaveFailure::DiskFull:
+            return path.string() + ": the disk is full";
+        case SaveFailure::Other:
+            break;
     }
-    IniFile file(*existing);
-    WriteSwitchSettings(file, ConfigKey::Function1, config.function1);
-    WriteSwitchSettings(file, ConfigKey::Function2, config.function2);
-    return ReplaceConfigFile(path, file.Text(), error);
+    return error.message;
 }
 
 std::string LocalTime() {
@@ -290,9 +293,9 @@ ExitCode ReadGateway(Context& context, const std::optional<std::filesystem::path
         // The settings as the dialog shows them right after a Read on a fresh start.
         GatewayConfig config;
         DecodeRegisterBlock(*block, config);
-        std::string error;
+        SaveError error;
         if (!SaveConfigFile(*saveTo, config, error)) {
-            return Finish(context, document, ExitCode::FileError, error);
+            return Finish(context, document, ExitCode::FileError, SaveProblem(*saveTo, error));
         }
         document["saved"] = saveTo->string();
     }

@@ -7,16 +7,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 namespace tmv14 {
 namespace {
 
 std::int32_t ParseLeadingInt(std::string_view text) {
     std::size_t at = 0;
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+    // Every C white-space character, whatever the locale says.
+    while (at < text.size() &&
+           std::string_view(" \t\n\v\f\r").find(text[at]) != std::string_view::npos)
         ++at;
     bool negative = false;
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
@@ -31,10 +31,6 @@ std::int32_t ParseLeadingInt(std::string_view text) {
     const std::int64_t value = negative ? -magnitude : magnitude;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(
         value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
-std::string SystemError(const std::string& what) {
-    return what + ": " + std::strerror(errno);
 }
 
 // The permission bits a newly created file gets under the process's umask.
@@ -55,6 +51,96 @@ bool WriteAll(int fd, std::string_view text) {
         text.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
+}
+
+SaveFailure ReasonOf(int errorNumber) {
+    switch (errorNumber) {
+        case ENOENT:
+        case ENOTDIR:
+            return SaveFailure::FolderMissing;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return SaveFailure::PermissionDenied;
+        case ENOSPC:
+        case EDQUOT:
+            return SaveFailure::DiskFull;
+        default:
+            return SaveFailure::Other;
+    }
+}
+
+bool Fail(SaveError& error, const std::filesystem::path& path, int errorNumber = errno) {
+    error = {ReasonOf(errorNumber), path.string() + ": " + std::strerror(errorNumber)};
+    return false;
+}
+
+// Writes the whole content over the file itself. Space for a longer content is taken first, so
+// a full disk is found before anything changes.
+bool UpdateInPlace(const std::filesystem::path& path, const struct stat& existing,
+                   std::string_view content, SaveError& error) {
+    const int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return Fail(error, path);
+    }
+    const auto size = static_cast<off_t>(content.size());
+    if (size > existing.st_size && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
+        errno != EOPNOTSUPP) {
+        const int reason = errno;
+        close(fd);
+        return Fail(error, path, reason);
+    }
+    const bool written = WriteAll(fd, content) && ftruncate(fd, size) == 0 && fsync(fd) == 0;
+    const int reason = errno;
+    if (close(fd) != 0 || !written) {
+        return Fail(error, path, written ? errno : reason);
+    }
+    return true;
+}
+
+// The content of a regular file; empty when there is none, nothing (and why) otherwise.
+std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, SaveError& error) {
+    std::error_code ec;
+    const auto type = std::filesystem::status(path, ec).type();
+    if (type == std::filesystem::file_type::not_found) {
+        return std::string();
+    }
+    // A device or pipe could block or never end; only regular files hold configurations.
+    if (type != std::filesystem::file_type::regular) {
+        error = {ec ? ReasonOf(ec.value()) : SaveFailure::NotRegularFile,
+                 path.string() + ": " + (ec ? ec.message() : "not a regular file")};
+        return std::nullopt;
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    if (fd < 0 || fstat(fd, &status) != 0) {
+        Fail(error, path);
+        if (fd >= 0)
+            close(fd);
+        return std::nullopt;
+    }
+    // Read straight into the text: a configuration may be large, and copies cost time.
+    std::string text(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    std::size_t size = 0;
+    for (;;) {
+        if (size == text.size()) {
+            text.resize(text.size() * 2);  // the file grew while it was read
+        }
+        const ssize_t got = read(fd, text.data() + size, text.size() - size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            Fail(error, path);
+            close(fd);
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        size += static_cast<std::size_t>(got);
+    }
+    close(fd);
+    text.resize(size);
+    return text;
 }
 
 }  // namespace
@@ -107,77 +193,95 @@ void WriteSwitchSettings(IniFile& file, std::string_view section, const SwitchSe
 }
 
 std::optional<std::string> ReadConfigText(const std::filesystem::path& path) {
-    std::error_code ec;
-    const auto type = std::filesystem::status(path, ec).type();
-    if (type == std::filesystem::file_type::not_found) {
-        return std::string();
-    }
-    // A device or pipe could block or never end; only regular files hold configurations.
-    if (type != std::filesystem::file_type::regular) {
-        return std::nullopt;
-    }
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << stream.rdbuf();
-    if (stream.bad()) {
-        return std::nullopt;
-    }
-    return std::move(text).str();
+    SaveError ignored;
+    return ReadRegularFile(path, ignored);
 }
 
-bool ReplaceConfigFile(const std::filesystem::path& requested, std::string_view text,
-                       std::string& error) {
+bool SaveConfigFile(const std::filesystem::path& path, const GatewayConfig& config,
+                    SaveError& error) {
+    auto existing = ReadRegularFile(path, error);
+    if (!existing) {
+        return false;
+    }
+    IniFile file(std::move(*existing));
+    WriteSwitchSettings(file, ConfigKey::Function1, config.function1);
+    WriteSwitchSettings(file, ConfigKey::Function2, config.function2);
+    return ReplaceConfigFile(path, file.Content(), error);
+}
+
+std::filesystem::path SavingFileName(const std::filesystem::path& path) {
+    return path.parent_path() / ("." + path.filename().string() + ".saving");
+}
+
+bool ReplaceConfigFile(const std::filesystem::path& requested, std::string_view content,
+                       SaveError& error) {
     std::error_code ec;
     // Through a link, the file it points to is replaced, not the link.
     const std::filesystem::path path = std::filesystem::weakly_canonical(requested, ec);
     if (ec) {
-        error = requested.string() + ": " + ec.message();
-        return false;
+        return Fail(error, requested, ec.value());
     }
     struct stat existing {};
     const bool exists = stat(path.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) {
-        error = path.string() + ": not a regular file";  // a rename would replace the node
+        // A rename would replace the node.
+        error = {SaveFailure::NotRegularFile, path.string() + ": not a regular file"};
         return false;
     }
-    if (exists && access(path.c_str(), W_OK) != 0) {
-        error = SystemError(path.string());
-        return false;
+    if (exists && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        return Fail(error, path);
     }
-    std::string name = ".";
-    name.append(path.filename().string()).append(".XXXXXX");
-    std::string temporary = path.parent_path() / name;
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        error = SystemError(path.parent_path().string());
-        return false;
+    const std::filesystem::path folderPath = path.parent_path();
+    const int folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        return Fail(error, folderPath);
     }
     const mode_t mode = exists ? existing.st_mode & 07777 : NewFileMode();
-    bool replaced = fchmod(fd, mode) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
-    if (!replaced) {
-        error = SystemError(path.string());
+    const std::string savingName = SavingFileName(path).filename().string();
+    unlinkat(folder, savingName.c_str(), 0);  // what a killed save left
+    int fd = open(folderPath.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    const bool unnamed = fd >= 0;
+    if (!unnamed && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without unnamed files: the fixed name is written directly.
+        fd = openat(folder, savingName.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     }
+    if (fd < 0) {
+        const int reason = errno;
+        close(folder);
+        // The folder may not take new files while the file itself may be written.
+        if (exists && (reason == EACCES || reason == EPERM)) {
+            return UpdateInPlace(path, existing, content, error);
+        }
+        return Fail(error, folderPath, reason);
+    }
+    if (exists && (existing.st_uid != geteuid() || existing.st_gid != getegid()) &&
+        fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+        // Only root may give a file away; anyone else's new file stays their own.
+    }
+    bool replaced = fchmod(fd, mode) == 0 && WriteAll(fd, content) && fsync(fd) == 0;
+    if (replaced && unnamed) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        replaced =
+            linkat(fd, "", folder, savingName.c_str(), AT_EMPTY_PATH) == 0 ||
+            linkat(AT_FDCWD, self.c_str(), folder, savingName.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    }
+    int reason = errno;
     if (close(fd) != 0 && replaced) {
         replaced = false;
-        error = SystemError(path.string());
+        reason = errno;
     }
-    if (replaced && rename(temporary.c_str(), path.c_str()) != 0) {
+    if (replaced && renameat(folder, savingName.c_str(), folder, path.filename().c_str()) != 0) {
         replaced = false;
-        error = SystemError(path.string());
+        reason = errno;
     }
     if (!replaced) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    const int folder = open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
-    if (folder >= 0) {
-        fsync(folder);
+        unlinkat(folder, savingName.c_str(), 0);
         close(folder);
+        return Fail(error, path, reason);
     }
+    fsync(folder);  // makes the rename itself durable
+    close(folder);
     return true;
 }
 

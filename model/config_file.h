@@ -23,9 +23,10 @@ inline constexpr std::string_view Mode = "mode";
 inline constexpr std::string_view Scene = "scene";
 }  // namespace ConfigKey
 
-// The value of `key` in `section` as a decimal number: leading blanks skipped, an optional
-// sign, then the digits up to the first other character; 0 for a missing section or key or
-// text without leading digits. Numbers beyond 32 bits saturate.
+// The value of `key` in `section` as a decimal number: leading white space (blank, tab, CR, LF,
+// vertical tab, form feed) skipped, an optional sign, then the digits up to the first other
+// character; 0 for a missing section or key or text without leading digits. Numbers beyond 32
+// bits saturate.
 std::int32_t ReadConfigInt(const IniFile& file, std::string_view section, std::string_view key);
 
 // Sets `key` in `section` to `value`, written as "%d" writes it.
@@ -50,12 +51,32 @@ void WriteSwitchSettings(IniFile& file, std::string_view section, const SwitchSe
 // something is there but is not a regular file or cannot be read.
 std::optional<std::string> ReadConfigText(const std::filesystem::path& path);
 
-// Replaces the file at `path` with `text` in one step: a temporary file in the same folder is
-// written, flushed to disk and renamed over it, so the file is always the old or the new one.
-// A file that is not writable is refused as a plain write would be, and anything but a
-// regular file is refused too. Returns false and says why
-// in `error` when the file could not be replaced; it is then as it was.
-bool ReplaceConfigFile(const std::filesystem::path& path, std::string_view text,
-                       std::string& error);
+// Why a configuration file could not be saved.
+enum class SaveFailure { FolderMissing, PermissionDenied, NotRegularFile, DiskFull, Other };
+
+struct SaveError {
+    SaveFailure reason = SaveFailure::Other;
+    std::string message;  // the path and the system's own words, for Other
+};
+
+// Replaces the file at `path` with `content` in one step: an unnamed file in the same folder is
+// written, flushed to disk, linked in under one fixed hidden name and renamed over it, so the
+// file is always the old or the new one and a killed save leaves at most that one name behind
+// (the next save reuses it). A writable file in a folder that is not writable is updated in
+// place instead. A replaced file keeps its permission bits, and its owner and group where the
+// process may set them. A file that is not writable is refused as a plain write would be, and
+// anything but a regular file is refused too. Returns false and says why in `error` when the
+// file could not be replaced; it is then as it was, except after a failed in-place update.
+bool ReplaceConfigFile(const std::filesystem::path& path, std::string_view content,
+                       SaveError& error);
+
+// Saves both functions into the file at `path`: an existing file is read in its own encoding,
+// gets the twelve values and keeps every other line; a missing file is created. A file that
+// cannot be read is not overwritten. Returns false and says why in `error`.
+bool SaveConfigFile(const std::filesystem::path& path, const GatewayConfig& config,
+                    SaveError& error);
+
+// The fixed name of the hidden file a save of `path` writes before renaming it.
+std::filesystem::path SavingFileName(const std::filesystem::path& path);
 
 }  // namespace tmv14

@@ -6,6 +6,7 @@
 #include "ui/file_dialog.h"
 #include "ui/function_controls.h"
 #include "ui/ids.h"
+#include "ui/localization.h"
 #include "ui/main_dialog.h"
 
 namespace tmv14 {
@@ -22,6 +23,23 @@ std::filesystem::path LocalPath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
+// The second line of the save-failed box.
+QString SaveFailureText(const SaveError& error, const QString& module) {
+    switch (error.reason) {
+        case SaveFailure::FolderMissing:
+            return LoadLangString(IDS_SAVE_FOLDER_MISSING, module);
+        case SaveFailure::PermissionDenied:
+            return LoadLangString(IDS_SAVE_PERMISSION_DENIED, module);
+        case SaveFailure::NotRegularFile:
+            return LoadLangString(IDS_SAVE_NOT_REGULAR_FILE, module);
+        case SaveFailure::DiskFull:
+            return LoadLangString(IDS_SAVE_DISK_FULL, module);
+        case SaveFailure::Other:
+            break;
+    }
+    return QString::fromLocal8Bit(error.message);  // the system's words, not ours to translate
+}
+
 }  // namespace
 
 void VER36UvadariradAza::OnSaveConfig() {
@@ -30,20 +48,14 @@ void VER36UvadariradAza::OnSaveConfig() {
         return;
     }
     UpdateData(true);
-    const GatewayConfig config = ConfigFromControls();
-    // The whole new text is built first and replaces the file in one step; a file that cannot
-    // be read is not overwritten, so nothing of it is lost.
-    const auto existing = ReadConfigText(LocalPath(*path));
-    std::string error;
-    bool saved = false;
-    if (existing) {
-        IniFile file(*existing);
-        WriteSwitchSettings(file, ConfigKey::Function1, config.function1);
-        WriteSwitchSettings(file, ConfigKey::Function2, config.function2);
-        saved = ReplaceConfigFile(LocalPath(*path), file.Text(), error);
-    }
-    if (!saved) {
-        ShowBox(MessageBox::Icon::Error, IDS_SAVE_FAILED, IDS_BOX_TITLE);
+    // The whole new content is built first and replaces the file in one step; a file that
+    // cannot be read is not overwritten, so nothing of it is lost.
+    SaveError error;
+    if (!SaveConfigFile(LocalPath(*path), ConfigFromControls(), error)) {
+        MessageBox::Show(this, MessageBox::Icon::Error,
+                         LoadLangString(IDS_BOX_TITLE, m_strLangModule),
+                         LoadLangString(IDS_SAVE_FAILED, m_strLangModule) + QLatin1Char('\n') +
+                             SaveFailureText(error, m_strLangModule));
     }
 }
 

@@ -95,5 +95,10 @@ inline constexpr unsigned IDS_CONNECTION_LOST_TEXT = 172;
 inline constexpr unsigned IDS_CONNECTION_LOST_TITLE = 173;
 inline constexpr unsigned IDS_BOX_TITLE = 175;
 inline constexpr unsigned IDS_SAVE_FAILED = 176;
+// Why a save failed, shown under IDS_SAVE_FAILED.
+inline constexpr unsigned IDS_SAVE_FOLDER_MISSING = 177;
+inline constexpr unsigned IDS_SAVE_PERMISSION_DENIED = 178;
+inline constexpr unsigned IDS_SAVE_NOT_REGULAR_FILE = 179;
+inline constexpr unsigned IDS_SAVE_DISK_FULL = 180;
 
 }  // namespace tmv14

@@ -144,7 +144,7 @@ void TestTmv14ctl::exitCodes_data() {
         << QStringList{"--simulate", "write", "/etc/hostname"} << 9 << "not a configuration file";
     QTest::newRow("save fails") << QStringList{"--simulate", "read", "--save",
                                                "/nonexistent/folder/x.cfg"}
-                                << 9 << "";
+                                << 9 << "/nonexistent/folder/x.cfg: the folder does not exist";
     QTest::newRow("commission with a failure")
         << QStringList{"--simulate=bench=ok+short-write", "commission", example, "--count", "2"}
         << 10 << "2 gateways: 1 verified, 1 write-failed";

@@ -1,8 +1,13 @@
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <fstream>
+#include <random>
+#include <set>
 
 #include "model/config_file.h"
 
@@ -16,6 +21,51 @@ std::string Read(const std::filesystem::path& path) {
 
 void Write(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// `text` as a UTF-16 file with its byte-order mark.
+QByteArray Utf16(const QString& text, bool bigEndian = false) {
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const QChar c : text) {
+        const char high = static_cast<char>(c.unicode() >> 8);
+        const char low = static_cast<char>(c.unicode() & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+std::set<std::string> Entries(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+ino_t Inode(const std::filesystem::path& path) {
+    struct stat status {};
+    stat(path.c_str(), &status);
+    return status.st_ino;
+}
+
+// Runs `save` in a child; as root the child runs as nobody, whom permissions bind. Returns the
+// child's exit code.
+template <typename Save>
+int RunAsOtherUser(Save save) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(100);
+        _exit(save());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+// Lets any user reach and read the temporary folder.
+void OpenToOthers(const QTemporaryDir& dir) {
+    chmod(dir.path().toLocal8Bit().constData(), 0755);
 }
 
 }  // namespace
@@ -32,6 +82,15 @@ private slots:
     void editsKeepEveryOtherLine_data();
     void editsKeepEveryOtherLine();
     void replaceFile();
+    void privateProfileFiles_data();
+    void privateProfileFiles();
+    void readSwitchSettings();
+    void saveRoundTrip_data();
+    void saveRoundTrip();
+    void permissions_data();
+    void permissions();
+    void ownerKept();
+    void killedSaveLeavesNoTemporaryFiles();
     void selectedAsOpenConfigSelects_data();
     void selectedAsOpenConfigSelects();
 };
@@ -53,6 +112,7 @@ void TestConfigFile::numberConversion_data() {
     QTest::newRow("beyond 32 bits") << "99999999999999999999" << INT_MAX;
     QTest::newRow("beyond 32 bits, negative") << "-2147483649" << INT_MIN;
     QTest::newRow("hex is not read") << "0x10" << 0;
+    QTest::newRow("form feed and vertical tab before") << "\f\v\t 4" << 4;
 }
 
 void TestConfigFile::numberConversion() {
@@ -139,7 +199,7 @@ void TestConfigFile::editsKeepEveryOtherLine() {
 void TestConfigFile::replaceFile() {
     QTemporaryDir dir;
     const std::filesystem::path folder = dir.path().toStdString();
-    std::string error;
+    SaveError error;
 
     // A new file, then a replacement; no temporary file is left behind.
     QVERIFY(ReplaceConfigFile(folder / "a.cfg", "one", error));
@@ -155,11 +215,10 @@ void TestConfigFile::replaceFile() {
 
     // Failures leave everything as it was and say why.
     QVERIFY(!ReplaceConfigFile(folder / "missing" / "b.cfg", "x", error));
-    QVERIFY(!error.empty());
+    QCOMPARE(error.reason, SaveFailure::FolderMissing);
     std::filesystem::create_directory(folder / "dir.cfg");
-    error.clear();
     QVERIFY(!ReplaceConfigFile(folder / "dir.cfg", "x", error));
-    QVERIFY(!error.empty());
+    QCOMPARE(error.reason, SaveFailure::NotRegularFile);
     QVERIFY(std::filesystem::is_directory(folder / "dir.cfg"));
     QVERIFY(mkfifo((folder / "fifo.cfg").c_str(), 0600) == 0);
     QVERIFY(!ReplaceConfigFile(folder / "fifo.cfg", "x", error));
@@ -173,6 +232,215 @@ void TestConfigFile::replaceFile() {
     QCOMPARE(ReadConfigText("/dev/zero"), std::nullopt);
     Write(folder / "nul.cfg", std::string("a\0b", 3));
     QCOMPARE(ReadConfigText(folder / "nul.cfg")->size(), 3u);
+}
+
+void TestConfigFile::privateProfileFiles_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("read");          // switch_1 mode
+    QTest::addColumn<QByteArray>("saved");  // after switch_1 mode is set to 2
+    QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF[switch_1]\r\nmode=4\r\nscene=1\r\n")
+                                << 4
+                                << QByteArray("\xEF\xBB\xBF[switch_1]\r\nmode=2\r\nscene=1\r\n");
+    QTest::newRow("UTF-8 mark, key missing")
+        << QByteArray("\xEF\xBB\xBF[switch_1]\nscene=1\n") << 0
+        << QByteArray("\xEF\xBB\xBF[switch_1]\nscene=1\nmode=2\n");
+    const QString other = QString::fromUtf8("; Gr\u00FC\u00DFe \u20AC \U0001F600\r\n");
+    QTest::newRow("UTF-16 LE") << Utf16(other + "[switch_1]\r\nmode=4\r\nscene=1\r\n") << 4
+                               << Utf16(other + "[switch_1]\r\nmode=2\r\nscene=1\r\n");
+    QTest::newRow("UTF-16 BE, key missing")
+        << Utf16(other + "[switch_1]\r\nscene=1\r\n", true) << 0
+        << Utf16(other + "[switch_1]\r\nscene=1\r\nmode=2\r\n", true);
+    QTest::newRow("UTF-16 LE, section missing")
+        << Utf16("[other]\r\nk=v") << 0 << Utf16("[other]\r\nk=v\r\n[switch_1]\r\nmode=2\r\n");
+    const QString lone = QString("; ") + QChar(0xD800) + "x" + QChar(0xDC00) + "\n";
+    QTest::newRow("UTF-16, lone surrogates kept") << Utf16(lone + "[switch_1]\nmode=3\n", true) << 3
+                                                  << Utf16(lone + "[switch_1]\nmode=2\n", true);
+    QTest::newRow("UTF-16, odd last byte kept")
+        << Utf16("[switch_1]\nmode=3\n") + 'x' << 3 << Utf16("[switch_1]\nmode=2\n") + 'x';
+    QTest::newRow("leading form feed")
+        << QByteArray("[switch_1]\nmode=\f3\n") << 3 << QByteArray("[switch_1]\nmode=2\n");
+    QTest::newRow("leading vertical tab")
+        << QByteArray("[switch_1]\nmode=\v 7 \n") << 7 << QByteArray("[switch_1]\nmode=2 \n");
+    QTest::newRow("double quotes")
+        << QByteArray("[switch_1]\nmode=\"4\"\n") << 4 << QByteArray("[switch_1]\nmode=2\n");
+    QTest::newRow("single quotes")
+        << QByteArray("[switch_1]\nmode = '3' \n") << 3 << QByteArray("[switch_1]\nmode = 2 \n");
+    QTest::newRow("quotes that do not match")
+        << QByteArray("[switch_1]\nmode=\"4'\n") << 0 << QByteArray("[switch_1]\nmode=2\n");
+    QTest::newRow("header without ]")
+        << QByteArray("[switch_0]\nmode=1\n[switch_1\nmode=4\n") << 0
+        << QByteArray("[switch_0]\nmode=1\n[switch_1\nmode=4\n[switch_1]\nmode=2\n");
+    QTest::newRow("key without =") << QByteArray("[switch_1]\nmode\nscene=1\n") << 0
+                                   << QByteArray("[switch_1]\nmode=2\nscene=1\n");
+    QTest::newRow("lone CR line ends")
+        << QByteArray("[switch_0]\rmode=1\r[switch_1]\rmode=4\r") << 4
+        << QByteArray("[switch_0]\rmode=1\r[switch_1]\rmode=2\r");
+    QTest::newRow("lone CR line ends, key missing")
+        << QByteArray("[switch_1]\rscene=1\r[x]\r") << 0
+        << QByteArray("[switch_1]\rscene=1\rmode=2\r[x]\r");
+    QTest::newRow("CR LF file whose last line ends in a lone CR")
+        << QByteArray("[switch_0]\r\nmode=1\r\n[switch_1]\r") << 0
+        << QByteArray("[switch_0]\r\nmode=1\r\n[switch_1]\rmode=2\r\n");
+    QTest::newRow("LF file stays LF")
+        << QByteArray("[switch_1]\nscene=1") << 0 << QByteArray("[switch_1]\nscene=1\nmode=2\n");
+}
+
+void TestConfigFile::privateProfileFiles() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, read);
+    QFETCH(QByteArray, saved);
+    IniFile ini(file.toStdString());
+    QCOMPARE(ReadConfigInt(ini, "switch_1", "mode"), read);
+    WriteConfigInt(ini, "switch_1", "mode", 2);
+    QCOMPARE(QByteArray::fromStdString(ini.Content()), saved);
+
+    // Read back from the saved bytes, and saving the same again changes nothing.
+    IniFile again(saved.toStdString());
+    QCOMPARE(ReadConfigInt(again, "switch_1", "mode"), 2);
+    WriteConfigInt(again, "switch_1", "mode", 2);
+    QCOMPARE(QByteArray::fromStdString(again.Content()), saved);
+}
+
+void TestConfigFile::readSwitchSettings() {
+    // Raw values, out-of-range ones included; keys of the other section and dapc_cmd play no
+    // part; a missing key reads 0.
+    const IniFile file(
+        "[switch_0]\nmode=9\n[switch_1]\r\naddress_type=7\r\naddress=-3\r\ndapc_cmd=5\r\n"
+        "mode='4'\r\nscene=15\r\n[switch_2]\ngroup=3\n");
+    QCOMPARE(ReadSwitchSettings(file, "switch_1"), (SwitchSettings{4, 15, 7, -3, 0}));
+    QCOMPARE(ReadSwitchSettings(file, "switch_0"), (SwitchSettings{9, 0, 0, 0, 0}));
+    QCOMPARE(ReadSwitchSettings(IniFile(), "switch_0"), (SwitchSettings{0, 0, 0, 0, 0}));
+}
+
+void TestConfigFile::saveRoundTrip_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("encoding");
+    const QString text =
+        QString::fromUtf8("; \u00C4nderung \U0001F600\r\n[switch_1]\r\nmode=1\r\n");
+    QTest::newRow("no file") << QByteArray() << int(IniFile::Encoding::Plain);
+    QTest::newRow("UTF-8 mark") << "\xEF\xBB\xBF" + text.toUtf8()
+                                << int(IniFile::Encoding::Utf8WithMark);
+    QTest::newRow("UTF-16 LE") << Utf16(text) << int(IniFile::Encoding::Utf16LittleEndian);
+    QTest::newRow("UTF-16 BE") << Utf16(text, true) << int(IniFile::Encoding::Utf16BigEndian);
+    QTest::newRow("CR LF ending in a lone CR")
+        << QByteArray("[switch_0]\r\nmode=1\r\n[switch_1\r") << int(IniFile::Encoding::Plain);
+}
+
+void TestConfigFile::saveRoundTrip() {
+    QFETCH(QByteArray, before);
+    QFETCH(int, encoding);
+    QTemporaryDir dir;
+    const std::filesystem::path path = dir.path().toStdString() + "/a.cfg";
+    if (!before.isEmpty())
+        Write(path, before.toStdString());
+    const GatewayConfig config{SwitchSettings{5, 14, 1, 63, 2}, SwitchSettings{3, 7, 2, 0, 15}};
+    SaveError error;
+    QVERIFY(SaveConfigFile(path, config, error));
+    const std::string saved = Read(path);
+    const IniFile file(saved);
+    QCOMPARE(int(file.TextEncoding()), encoding);
+    QCOMPARE(ReadSwitchSettings(file, "switch_0"), config.function1);
+    QCOMPARE(ReadSwitchSettings(file, "switch_1"), config.function2);
+    if (encoding != int(IniFile::Encoding::Plain))
+        QVERIFY(file.Text().starts_with("; \u00C4nderung \U0001F600\r\n[switch_1]\r\n"));
+    QVERIFY(SaveConfigFile(path, config, error));
+    QCOMPARE(Read(path), saved);
+}
+
+void TestConfigFile::permissions_data() {
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("both writable: replaced") << 0777 << 0666 << true << false;
+    QTest::newRow("read-only file in a writable folder: refused") << 0777 << 0444 << false << false;
+    QTest::newRow("writable file in a read-only folder: in place") << 0555 << 0666 << true << true;
+    QTest::newRow("both read-only: refused") << 0555 << 0444 << false << false;
+}
+
+void TestConfigFile::permissions() {
+    QFETCH(int, folderMode);
+    QFETCH(int, fileMode);
+    QFETCH(bool, saved);
+    QFETCH(bool, inPlace);
+    QTemporaryDir dir;
+    OpenToOthers(dir);
+    const std::filesystem::path folder = dir.path().toStdString() + "/f";
+    const std::filesystem::path path = folder / "a.cfg";
+    std::filesystem::create_directory(folder);
+    Write(path, "[switch_0]\nmode=1\nscene=1\nmore=text that is longer than the new one\n");
+    const std::string before = Read(path);
+    const ino_t inode = Inode(path);
+    chmod(path.c_str(), fileMode);
+    chmod(folder.c_str(), folderMode);
+    const int result = RunAsOtherUser([&] {
+        SaveError error;
+        if (ReplaceConfigFile(path, "[switch_0]\nmode=2\n", error))
+            return 0;
+        return error.reason == SaveFailure::PermissionDenied ? 1 : 2;
+    });
+    chmod(folder.c_str(), 0755);
+    QCOMPARE(result, saved ? 0 : 1);
+    QCOMPARE(Read(path), saved ? std::string("[switch_0]\nmode=2\n") : before);
+    QCOMPARE(Inode(path) == inode, inPlace || !saved);
+    QCOMPARE(Entries(folder), std::set<std::string>{"a.cfg"});
+    struct stat status {};
+    stat(path.c_str(), &status);
+    QCOMPARE(int(status.st_mode & 07777), fileMode);
+}
+
+void TestConfigFile::ownerKept() {
+    if (geteuid() != 0)
+        QSKIP("only root may save over another user's file and keep its owner");
+    QTemporaryDir dir;
+    const std::filesystem::path path = dir.path().toStdString() + "/a.cfg";
+    Write(path, "[switch_0]\nmode=1\n");
+    QVERIFY(chown(path.c_str(), 65534, 65534) == 0);
+    QVERIFY(chmod(path.c_str(), 0640) == 0);
+    const ino_t inode = Inode(path);
+    SaveError error;
+    QVERIFY(ReplaceConfigFile(path, "[switch_0]\nmode=2\n", error));
+    struct stat status {};
+    QVERIFY(stat(path.c_str(), &status) == 0);
+    QVERIFY(status.st_ino != inode);  // replaced, not written over
+    QCOMPARE(status.st_uid, uid_t(65534));
+    QCOMPARE(status.st_gid, gid_t(65534));
+    QCOMPARE(int(status.st_mode & 07777), 0640);
+}
+
+void TestConfigFile::killedSaveLeavesNoTemporaryFiles() {
+    QTemporaryDir dir;
+    const std::filesystem::path folder = dir.path().toStdString();
+    const std::filesystem::path path = folder / "a.cfg";
+    const std::string first(1 << 20, 'a');
+    const std::string second(1 << 20, 'b');
+    Write(path, first);
+    // What a killed save left under the fixed name is taken over by the next save.
+    Write(SavingFileName(path), "[switch_0]\nmo");
+    SaveError error;
+    QVERIFY(ReplaceConfigFile(path, first, error));
+    QCOMPARE(Entries(folder), std::set<std::string>{"a.cfg"});
+
+    std::mt19937 random(11);
+    for (int kill = 0; kill < 150; ++kill) {
+        const pid_t child = fork();
+        if (child == 0) {
+            SaveError error;
+            for (int save = 0;; ++save)
+                ReplaceConfigFile(path, save % 2 ? first : second, error);
+        }
+        usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(random));
+        ::kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    // At most the one fixed name is left, and the file is one whole content or the other.
+    auto entries = Entries(folder);
+    entries.erase(SavingFileName(path).filename().string());
+    QCOMPARE(entries, std::set<std::string>{"a.cfg"});
+    const std::string content = Read(path);
+    QVERIFY(content == first || content == second);
+    QVERIFY(ReplaceConfigFile(path, first, error));
+    QCOMPARE(Entries(folder), std::set<std::string>{"a.cfg"});
 }
 
 void TestConfigFile::selectedAsOpenConfigSelects_data() {

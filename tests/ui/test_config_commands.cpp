@@ -1,6 +1,9 @@
 #include <unistd.h>
 #include <QProcess>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
+#include <tuple>
 
 #include "dialog_fixture.h"
 #include "message_boxes.h"
@@ -68,6 +71,8 @@ private slots:
     void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void dialogsAsked();
     void exampleFileAndRoundTrip();
+    void roundTripKeepsEncoding_data();
+    void roundTripKeepsEncoding();
     void fileSavedAtStart();
     void cancel();
     void loading_data();
@@ -76,7 +81,8 @@ private slots:
     void badFiles_data();
     void badFiles();
     void saveFailureChangesNothing();
-    void saveIntoReadOnlyFolder();
+    void savePermissions_data();
+    void savePermissions();
 };
 
 void TestConfigCommands::dialogsAsked() {
@@ -111,6 +117,48 @@ void TestConfigCommands::exampleFileAndRoundTrip() {
     QCOMPARE(Snapshot(g), saved);
     QCOMPARE(g.dialog->m_nTarget1, 1);
     QCOMPARE(g.dialog->m_nTarget2, 2);
+}
+
+void TestConfigCommands::roundTripKeepsEncoding_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("encoding");  // QStringConverter::Encoding
+    QTest::addColumn<QByteArray>("mark");
+    const QString text = QString::fromUtf8("; Gr\u00FC\u00DFe\r\n[switch_1]\r\nmode=1\r\n");
+    for (const auto& [name, encoding, mark] :
+         {std::tuple{"UTF-8 mark", QStringConverter::Utf8, QByteArray("\xEF\xBB\xBF")},
+          std::tuple{"UTF-16 LE", QStringConverter::Utf16LE, QByteArray("\xFF\xFE")},
+          std::tuple{"UTF-16 BE", QStringConverter::Utf16BE, QByteArray("\xFE\xFF")}}) {
+        QTest::newRow(name) << mark + QStringEncoder(encoding).encode(text)
+                            << static_cast<int>(encoding) << mark;
+    }
+}
+
+void TestConfigCommands::roundTripKeepsEncoding() {
+    QFETCH(QByteArray, before);
+    QFETCH(int, encoding);
+    QFETCH(QByteArray, mark);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("marked.cfg");
+    WriteAll(path, before);
+    QStringList saved;
+    {
+        DialogFixture f;
+        Play(f, "mode1=5 scene1=13 GROUP1R group1=9 mode2=2 scene2=4 SINGLE2R device2=33");
+        Save(f, path);
+        saved = Snapshot(f);
+    }
+    const QByteArray after = ReadAll(path);
+    QVERIFY(after.startsWith(mark));
+    auto decode = QStringDecoder(static_cast<QStringConverter::Encoding>(encoding),
+                                 QStringConverter::Flag::Stateless);
+    const QString text = decode(after.mid(mark.size()));
+    QVERIFY2(!decode.hasError(), qPrintable(text));
+    QVERIFY2(text.startsWith(QString::fromUtf8("; Gr\u00FC\u00DFe\r\n[switch_1]\r\n")),
+             qPrintable(text));
+    QCOMPARE(text.count("[switch_1]"), 1);
+    DialogFixture g;
+    Open(g, path);
+    QCOMPARE(Snapshot(g), saved);
 }
 
 void TestConfigCommands::fileSavedAtStart() {
@@ -157,6 +205,10 @@ void TestConfigCommands::loading_data() {
     QTest::newRow("mode 0 does not disable function 2")
         << "mode1=2 SINGLE2R" << QByteArray("[switch_0]\nmode=0\n[switch_1]\naddress_type=1\n")
         << QStringList{"IDC_MODE2:0:1:", "IDC_TARGET_ALL2:0:1", "on", "IDC_DEVICE2:0:1:"};
+    QTest::newRow("two-button mode leaves a disabled function 2 disabled")
+        << "mode1=2 mode1=1" << QByteArray("[switch_0]\nmode=1\n")
+        << QStringList{"IDC_MODE2:0:1:", "IDC_TARGET_ALL2:1:0", "IDC_TARGET_SINGLE2:0:0",
+                       "IDC_TARGET_GROUP2:0:0", "off"};
     QTest::newRow("mode 2 powers function 2, scene1 untouched")
         << "mode1=4 scene1=6 mode1=0" << QByteArray("[switch_0]\nmode=2\nscene=9\n")
         << QStringList{"IDC_SCENE1:6:0:", "IDC_TARGET_SINGLE2:0:1", "on"};
@@ -256,7 +308,8 @@ void TestConfigCommands::saveFailureChangesNothing() {
     DialogFixture f;
     Save(f, dir.filePath("missing/folder/x.cfg"));
     QCOMPARE(boxes.shown.size(), 1u);
-    QCOMPARE(boxes.shown[0].text, QString("The configuration could not be saved."));
+    QCOMPARE(boxes.shown[0].text,
+             QString("The configuration could not be saved.\nThe folder does not exist."));
     QCOMPARE(boxes.shown[0].title, QString("TVM14 Vorozuzeviza"));
     QCOMPARE(boxes.shown[0].icon, MessageBox::Icon::Error);
     QVERIFY(QDir(dir.path()).isEmpty());
@@ -264,22 +317,44 @@ void TestConfigCommands::saveFailureChangesNothing() {
     f.Command("ID_LANGUAGE_GERMAN");
     QVERIFY(QDir(dir.path()).mkdir("taken.cfg"));  // a folder where the file should go
     Save(f, dir.filePath("taken.cfg"));
-    QCOMPARE(boxes.shown.back().text,
-             QString("Die Konfiguration konnte nicht gespeichert werden."));
+    QCOMPARE(boxes.shown.back().text, QString("Die Konfiguration konnte nicht gespeichert werden.\n"
+                                              "Dies ist keine normale Datei."));
 }
 
-void TestConfigCommands::saveIntoReadOnlyFolder() {
+void TestConfigCommands::savePermissions_data() {
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<bool>("fileWritable");
+    QTest::addColumn<QString>("box");  // empty: saved
+    const QString refused = "box: The configuration could not be saved.\nPermission denied.";
+    QTest::newRow("read-only file in a writable folder") << true << false << refused;
+    QTest::newRow("read-only file in a read-only folder") << false << false << refused;
+    QTest::newRow("writable file in a read-only folder") << false << true << QString();
+}
+
+void TestConfigCommands::savePermissions() {
+    QFETCH(bool, folderWritable);
+    QFETCH(bool, fileWritable);
+    QFETCH(QString, box);
     // Permissions do not bind root, so as root the save runs in a child that drops them.
     QTemporaryDir dir;
     const QString folder = dir.filePath("locked");
     QVERIFY(QDir(dir.path()).mkdir("locked"));
     const QString path = folder + "/old.cfg";
     WriteAll(path, ExampleFile);
-    QFile::setPermissions(path,
-                          QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
-                                      QFileDevice::ReadGroup | QFileDevice::ExeGroup |
-                                      QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const auto all = [](QFileDevice::Permissions owner, QFileDevice::Permissions group,
+                        QFileDevice::Permissions other) { return owner | group | other; };
+    QFileDevice::Permissions fileMode =
+        all(QFileDevice::ReadOwner, QFileDevice::ReadGroup, QFileDevice::ReadOther);
+    if (fileWritable)
+        fileMode |= all(QFileDevice::WriteOwner, QFileDevice::WriteGroup, QFileDevice::WriteOther);
+    QFile::setPermissions(path, fileMode);
+    QFileDevice::Permissions folderMode = all(QFileDevice::ReadOwner | QFileDevice::ExeOwner,
+                                              QFileDevice::ReadGroup | QFileDevice::ExeGroup,
+                                              QFileDevice::ReadOther | QFileDevice::ExeOther);
+    if (folderWritable)
+        folderMode |=
+            all(QFileDevice::WriteOwner, QFileDevice::WriteGroup, QFileDevice::WriteOther);
+    QFile::setPermissions(folder, folderMode);
     QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFileDevice::ExeOther);
     QProcess child;
     QString program = QCoreApplication::applicationFilePath();
@@ -298,14 +373,21 @@ void TestConfigCommands::saveIntoReadOnlyFolder() {
     QVERIFY(child.waitForFinished(30000));
     const QString output = QString::fromUtf8(child.readAllStandardOutput());
     QCOMPARE(child.exitCode(), 0);
-    QVERIFY2(output.contains("box: The configuration could not be saved."), qPrintable(output));
-    QCOMPARE(ReadAll(path), ExampleFile);
+    if (box.isEmpty()) {
+        QVERIFY2(!output.contains("box:"), qPrintable(output));
+        QVERIFY(
+            ReadAll(path).startsWith("[switch_0]\naddress_type=0\naddress=0\ngroup=0\n"
+                                     "dapc_cmd=0\nmode=6\n"));
+    } else {
+        QVERIFY2(output.contains(box), qPrintable(output));
+        QCOMPARE(ReadAll(path), ExampleFile);
+    }
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"old.cfg"});
     QFile::setPermissions(folder, QFile::permissions(folder) | QFileDevice::WriteOwner);
 }
 
-// The child of saveIntoReadOnlyFolder: changes a selection and saves over `path`.
+// The child of savePermissions: changes a selection and saves over `path`.
 static int RunSaveChild(const QString& path) {
     DialogFixture f;
     MessageBox::SetHandler([](const MessageBox::Box& box) {

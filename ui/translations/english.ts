@@ -163,5 +163,21 @@ Please check the USB connection.</translation>
         <source>The configuration could not be saved.</source>
         <translation>The configuration could not be saved.</translation>
     </message>
+    <message id="177">
+        <source>The folder does not exist.</source>
+        <translation>The folder does not exist.</translation>
+    </message>
+    <message id="178">
+        <source>Permission denied.</source>
+        <translation>Permission denied.</translation>
+    </message>
+    <message id="179">
+        <source>This is not a regular file.</source>
+        <translation>This is not a regular file.</translation>
+    </message>
+    <message id="180">
+        <source>The disk is full.</source>
+        <translation>The disk is full.</translation>
+    </message>
 </context>
 </TS>

@@ -163,5 +163,21 @@ Bitte die USB-Verbindung prüfen.</translation>
         <source>The configuration could not be saved.</source>
         <translation>Die Konfiguration konnte nicht gespeichert werden.</translation>
     </message>
+    <message id="177">
+        <source>The folder does not exist.</source>
+        <translation>Der Ordner existiert nicht.</translation>
+    </message>
+    <message id="178">
+        <source>Permission denied.</source>
+        <translation>Zugriff verweigert.</translation>
+    </message>
+    <message id="179">
+        <source>This is not a regular file.</source>
+        <translation>Dies ist keine normale Datei.</translation>
+    </message>
+    <message id="180">
+        <source>The disk is full.</source>
+        <translation>Der Datenträger ist voll.</translation>
+    </message>
 </context>
 </TS>
