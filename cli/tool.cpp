@@ -13,6 +13,7 @@
 #include "link/hid_adapter.h"
 #include "link/i2c_dev_adapter.h"
 #include "link/sim_adapter.h"
+#include "link/trace_adapter.h"
 
 namespace tmv14::cli {
 namespace {
@@ -227,9 +228,13 @@ int RunTool(int argc, char** argv) {
     Driver driver = setup              ? SimulatedDriver(*setup)
                     : !busPath.empty() ? BusDriver(busPath)
                                        : HidDriver();
-    Context context{*driver.adapter,          driver.list, driver.wait, std::cout, std::cerr, json,
-                    LanguageFromEnvironment()};
-    (void)trace;
+    std::optional<TracingAdapter> tracing;
+    if (trace) {
+        tracing.emplace(*driver.adapter, std::cerr);
+    }
+    Adapter& adapter = tracing ? static_cast<Adapter&>(*tracing) : *driver.adapter;
+    Context context{
+        adapter, driver.list, driver.wait, std::cout, std::cerr, json, LanguageFromEnvironment()};
 
     ExitCode code = ExitCode::Usage;
     if (app.got_subcommand("list")) {

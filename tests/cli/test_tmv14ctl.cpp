@@ -64,6 +64,7 @@ private slots:
     void writeLoadsFileAsTheDialogDoes_data();
     void writeLoadsFileAsTheDialogDoes();
     void writeWithFormsKeepsFunction2();
+    void dryRunSendsNoRegisterWrite();
     void readSaveOpensInTheDialog_data();
     void readSaveOpensInTheDialog();
     void germanModeNames();
@@ -276,6 +277,22 @@ void TestTmv14ctl::writeWithFormsKeepsFunction2() {
         Tmv14ctl({"--simulate=registers=00+FF+00+00", "write", "--f1", "on-off-1,device=3"});
     QCOMPARE(refused.exitCode, 2);
     QVERIFY2(refused.err.contains("give --f2"), qPrintable(refused.err));
+}
+
+// The trace of a dry run shows the scan and the read, but no register write report.
+void TestTmv14ctl::dryRunSendsNoRegisterWrite() {
+    const auto registerWrites = [](const QString& trace) {
+        return trace.count(QRegularExpression(QStringLiteral("write \\d+/\\d+: 02 C6 ")));
+    };
+    const Run dry = Tmv14ctl({"--simulate", "--trace", "write", "--dry-run", example_});
+    QCOMPARE(dry.exitCode, 0);
+    QVERIFY2(dry.err.contains("write 8/8: 03 04 21 00"), qPrintable(dry.err));  // the read
+    QCOMPARE(registerWrites(dry.err), 0);
+    QVERIFY(dry.out.contains("send  02 C6 20 08 34 18 85 8A"));
+
+    const Run real = Tmv14ctl({"--simulate", "--trace", "write", example_});
+    QCOMPARE(real.exitCode, 0);
+    QCOMPARE(registerWrites(real.err), 1);
 }
 
 void TestTmv14ctl::readSaveOpensInTheDialog_data() {
