@@ -25,6 +25,8 @@ void TestTraceAdapter::everyReportAndReply() {
 
     AdapterHandle handle = trace.OpenAdapter();
     QVERIFY(handle);
+    std::uint8_t stale[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    QCOMPARE(trace.ReadAdapterReport(handle, AdapterPipe, stale, 8), 0u);  // nothing pending
     EnableI2C(trace, handle);
     QCOMPARE(ReadRegisterBlock(trace, handle, 0x20), (RegisterBlock{0x54, 0x86, 0x03, 0x14}));
     QCOMPARE(WriteRegisterBlock(trace, handle, 0x20, {1, 2, 3, 4}), WriteOutcome::Verified);
@@ -44,6 +46,7 @@ void TestTraceAdapter::everyReportAndReply() {
     }
     QCOMPARE(calls, (QStringList{
                         "open",
+                        "read  0/8:",
                         "write 8/8: 01 01 00 00 00 00 00 00",
                         "write 8/8: 02 C2 20 08 00 00 00 00",
                         "read  8/8: 02 02 00 00 00 00 00 00",
