@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
@@ -69,6 +71,7 @@ private slots:
     void readSaveOpensInTheDialog();
     void germanModeNames();
     void commissionManyGateways();
+    void commissionEndsOnCtrlC();
     void helpListsExitCodes();
 
 private:
@@ -379,6 +382,27 @@ void TestTmv14ctl::commissionManyGateways() {
     QCOMPARE(allGood.exitCode, 0);
     QVERIFY2(allGood.out.endsWith("3 gateways: 3 verified\n"), qPrintable(allGood.out));
     QCOMPARE(allGood.out.count(QStringLiteral("  0x10  verified")), 3);
+}
+
+// The adapter of a plain simulation is never pulled out: the loop waits until Ctrl-C, then sums
+// up.
+void TestTmv14ctl::commissionEndsOnCtrlC() {
+    QProcess process;
+    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tmv14ctl"),
+                  {"--simulate", "commission", example_});
+    QString output;
+    while (!output.contains(QStringLiteral("0x10  verified")) && process.waitForReadyRead(10000)) {
+        output += QString::fromUtf8(process.readAllStandardOutput());
+    }
+    QVERIFY2(output.contains(QStringLiteral("0x10  verified")), qPrintable(output));
+    QTest::qWait(100);
+    QVERIFY(process.state() == QProcess::Running);  // waiting for the adapter to go
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(10000));
+    output += QString::fromUtf8(process.readAllStandardOutput());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY2(output.endsWith(QStringLiteral("1 gateway: 1 verified\n")), qPrintable(output));
 }
 
 // --help and the manual page list the same exit codes.
