@@ -72,8 +72,8 @@ ExitCode EncodeForms(Context& context, const std::string& function1Form,
 ExitCode Commission(Context& context, const std::filesystem::path& file, std::optional<int> count,
                     const volatile std::sig_atomic_t& stop);
 
-// One function's settings form, checked against the other function: Function 2 is refused
-// behind a two-button Function 1.
+// `start` with Function 1 (and, when given, Function 2) replaced by the settings forms. A
+// Function 2 form behind a two-button Function 1 is refused; on a wrong form says why in `error`.
 std::optional<GatewayConfig> ParseForms(const std::string& function1Form,
                                         const std::optional<std::string>& function2Form,
                                         const GatewayConfig& start, std::string& error);
