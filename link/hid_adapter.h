@@ -68,10 +68,12 @@ public:
     void SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t milliseconds) override;
     void Pause(std::chrono::milliseconds duration) override;
 
+    // The attached adapters: HID devices of a known product (and of the chosen vendor).
+    std::vector<HidDeviceEntry> AttachedAdapters();
+
 private:
     struct OpenedDevice;
 
-    std::vector<HidDeviceEntry> AttachedAdapters();
     OpenedDevice* Live(AdapterHandle handle);
 
     std::unique_ptr<HidBackend> backend_;

@@ -30,7 +30,11 @@ void BuildWriteReport(ReportBuffer& buffer, std::uint8_t addressByte,
 }
 
 std::uint32_t ReportSize(Adapter& adapter, AdapterHandle handle) {
-    const AdapterProduct* product = FindProduct(adapter.GetAdapterProductId(handle));
+    return ReportSizeOfProduct(adapter.GetAdapterProductId(handle));
+}
+
+std::uint32_t ReportSizeOfProduct(std::uint32_t productId) {
+    const AdapterProduct* product = FindProduct(productId);
     return product ? product->reportSize : 0;
 }
 

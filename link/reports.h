@@ -69,6 +69,8 @@ void BuildWriteReport(ReportBuffer& buffer, std::uint8_t addressByte,
 // Report length of the adapter behind `handle` from the product table; 0 for an unknown id
 // (then every transfer is empty and fails). Asks the product id on every call.
 std::uint32_t ReportSize(Adapter& adapter, AdapterHandle handle);
+// The same for a product id: 8 or 64, 0 for an unknown product.
+std::uint32_t ReportSizeOfProduct(std::uint32_t productId);
 
 // Sends the enable report that fits the product (none for a product whose I2C is always on,
 // nor for an unknown id). The result of the write is not tested and no reply is read.

@@ -7,6 +7,7 @@
 
 #include "link/products.h"
 #include "link/reports.h"
+#include "model/register_codec.h"
 
 namespace tmv14 {
 
@@ -65,6 +66,7 @@ std::optional<SimFault> ParseFault(std::string_view name) {
         {"short-write", SimFault::ShortWrite},
         {"corrupt-readback", SimFault::CorruptReadBack},
         {"unplug-on-write", SimFault::UnplugOnWrite},
+        {"lost-readback", SimFault::LostReadBack},
     };
     for (const auto& [text, fault] : Names) {
         if (name == text) {
@@ -74,23 +76,57 @@ std::optional<SimFault> ParseFault(std::string_view name) {
     return std::nullopt;
 }
 
-bool ParseDevices(std::string_view list, std::vector<int>& out) {
-    out.clear();
-    if (list == "none") {
-        return true;
-    }
+// Calls `parse` on each '+'-separated item; false as soon as one fails.
+template <typename Parse>
+bool ForEachItem(std::string_view list, Parse parse) {
     while (true) {
         const auto plus = list.find('+');
-        int address = 0;
-        if (!ParseNumber(list.substr(0, plus), 16, 1, 0x7F, address)) {
+        if (!parse(list.substr(0, plus))) {
             return false;
         }
-        out.push_back(address);
         if (plus == std::string_view::npos) {
             return true;
         }
         list.remove_prefix(plus + 1);
     }
+}
+
+bool ParseDevices(std::string_view list, std::vector<int>& out) {
+    out.clear();
+    if (list == "none") {
+        return true;
+    }
+    return ForEachItem(list, [&out](std::string_view item) {
+        out.push_back(0);
+        return ParseNumber(item, 16, 1, 0x7F, out.back());
+    });
+}
+
+bool ParseRegisters(std::string_view list, std::vector<std::uint8_t>& out) {
+    out.clear();
+    return ForEachItem(list, [&out](std::string_view item) {
+        out.push_back(0);
+        return out.size() <= 256 - RegisterBlockFirstRegister &&
+               ParseNumber<std::uint8_t>(item, 16, 0, 0xFF, out.back());
+    });
+}
+
+bool ParseBench(std::string_view list, std::vector<SimBenchAdapter>& out) {
+    out.clear();
+    return ForEachItem(list, [&out](std::string_view item) {
+        SimBenchAdapter adapter;
+        if (item == "no-gateway") {
+            adapter.gateway = false;
+        } else if (item != "ok") {
+            const auto fault = ParseFault(item);
+            if (!fault) {
+                return false;
+            }
+            adapter.fault = *fault;
+        }
+        out.push_back(adapter);
+        return true;
+    });
 }
 
 }  // namespace
@@ -125,6 +161,10 @@ std::optional<SimSetup> ParseSimSetup(std::string_view text, std::string& error)
             int milliseconds = 0;
             valid = ParseNumber(value, 10, 0, 1000, milliseconds);
             setup.transferLatency = std::chrono::milliseconds(milliseconds);
+        } else if (key == "registers") {
+            valid = ParseRegisters(value, setup.presetRegisters);
+        } else if (key == "bench") {
+            valid = ParseBench(value, setup.bench);
         } else {
             error = "unknown setting '" + std::string(key) + "'";
             return std::nullopt;
@@ -137,10 +177,41 @@ std::optional<SimSetup> ParseSimSetup(std::string_view text, std::string& error)
     return setup;
 }
 
-SimAdapter::SimAdapter(SimSetup setup) : setup_(std::move(setup)), bus_(setup_.deviceAddresses) {
+SimAdapter::SimAdapter(SimSetup setup) : setup_(std::move(setup)), bus_({}) {
+    if (!setup_.bench.empty()) {
+        PlugNextBenchAdapter();
+        return;
+    }
+    ResetBus(true);
     for (int i = 0; i < setup_.adapterCount; ++i) {
         AttachPlug();
     }
+}
+
+void SimAdapter::ResetBus(bool withDevices) {
+    bus_ = SimI2cBus(withDevices ? setup_.deviceAddresses : std::vector<int>{});
+    registerWritten_ = false;
+    for (int address : withDevices ? setup_.deviceAddresses : std::vector<int>{}) {
+        auto& registers = bus_.Device(address)->registers;
+        std::ranges::copy(setup_.presetRegisters, registers.begin() + RegisterBlockFirstRegister);
+    }
+}
+
+void SimAdapter::PullBenchAdapter() {
+    if (OpenedAdapter* opened = plugs_.front()->opened) {
+        opened->plug = nullptr;
+    }
+    plugs_.clear();
+}
+
+void SimAdapter::PlugNextBenchAdapter() {
+    if (!plugs_.empty() || benchPlugged_ == setup_.bench.size()) {
+        return;
+    }
+    const SimBenchAdapter& next = setup_.bench[benchPlugged_++];
+    setup_.fault = next.fault;
+    ResetBus(next.gateway);
+    AttachPlug();
 }
 
 void SimAdapter::AttachPlug() {
@@ -154,6 +225,13 @@ SimAdapter::~SimAdapter() = default;
 
 AdapterHandle SimAdapter::OpenAdapter() {
     AdapterHandle handle = nullptr;
+    if (!setup_.bench.empty()) {
+        if (!plugs_.empty() && plugs_.front()->opened) {
+            PullBenchAdapter();
+        } else {
+            PlugNextBenchAdapter();
+        }
+    }
     if (!plugs_.empty()) {
         Plug& plug = *plugs_.front();
         if (!plug.opened) {
@@ -281,6 +359,7 @@ std::vector<std::uint8_t> SimAdapter::ExecuteWrite(const std::uint8_t* report, s
         !bus_.Write(addressByte >> 1, report + WriteReport::DataOffset, count - 1)) {
         return reply;  // status 0: nobody acknowledged
     }
+    registerWritten_ = registerWritten_ || IsRegisterTransfer(static_cast<std::uint8_t>(count));
     reply[WriteReply::StatusOffset] = static_cast<std::uint8_t>(count);
     return reply;
 }
@@ -296,7 +375,9 @@ std::vector<std::uint8_t> SimAdapter::ExecuteRead(const std::uint8_t* report, st
     if (!busOn || !wellFormed || !Device(addressByte >> 1)) {
         return reply;  // count 0: nothing read
     }
-    if (IsRegisterTransfer(count) && setup_.fault == SimFault::LostReply) {
+    const bool lost = setup_.fault == SimFault::LostReply ||
+                      (setup_.fault == SimFault::LostReadBack && registerWritten_);
+    if (IsRegisterTransfer(count) && lost) {
         return {};
     }
     bus_.Read(addressByte >> 1, reply.data() + ReadReply::DataOffset, count);
@@ -308,6 +389,9 @@ std::vector<std::uint8_t> SimAdapter::ExecuteRead(const std::uint8_t* report, st
 }
 
 std::uint32_t SimAdapter::CountAdapters() {
+    if (!setup_.bench.empty()) {
+        PlugNextBenchAdapter();
+    }
     const auto count = static_cast<std::uint32_t>(plugs_.size());
     Record({SimCall::Op::Count, nullptr, 0, {}, count});
     return count;
@@ -358,6 +442,14 @@ void SimAdapter::NotifyDeviceChange() {
     if (deviceChangeListener_) {
         deviceChangeListener_();
     }
+}
+
+std::vector<std::uint32_t> SimAdapter::AttachedProductIds() const {
+    std::vector<std::uint32_t> ids;
+    for (const auto& plug : plugs_) {
+        ids.push_back(plug->productId);
+    }
+    return ids;
 }
 
 }  // namespace tmv14

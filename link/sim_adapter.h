@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "link/adapter.h"
-#include "link/sim_bus.h"
 #include "link/products.h"
+#include "link/sim_bus.h"
 
 namespace tmv14 {
 
@@ -24,6 +24,13 @@ enum class SimFault {
     ShortWrite,       // a register write report is sent one byte short
     CorruptReadBack,  // the first byte of a register read comes back inverted
     UnplugOnWrite,    // the adapter is pulled out while a register write is sent
+    LostReadBack,     // like LostReply, but only once a register write was made
+};
+
+// One adapter of a bench run: its bus holds a fresh gateway, or none, and it has its own fault.
+struct SimBenchAdapter {
+    bool gateway = true;
+    SimFault fault = SimFault::None;
 };
 
 struct SimSetup {
@@ -33,6 +40,12 @@ struct SimSetup {
     SimFault fault = SimFault::None;
     std::chrono::microseconds transferLatency{0};  // added to every report read or written
     bool realTime = false;  // pauses and read timeouts take real time instead of being recorded
+    // Stored from register 8 on in every device at start.
+    std::vector<std::uint8_t> presetRegisters;
+    // When not empty: adapters plugged in one at a time in this order instead of `adapterCount`.
+    // Asked again for an adapter it holds open, the program finds it pulled out; the next one is
+    // attached at the call after that.
+    std::vector<SimBenchAdapter> bench;
 };
 
 // The --simulate text: comma-separated key=value pairs, e.g. "product=3A73,devices=10+50".
@@ -43,8 +56,12 @@ inline constexpr std::string_view SimSetupHelp =
     "  adapters=N     attached adapters, 0 to 4 (default 1)\n"
     "  devices=LIST   7-bit I2C addresses in hex joined by '+', 1 to 7F, or 'none' (default 10)\n"
     "  fault=NAME     none (default), lost-reply, short-write, corrupt-readback,\n"
-    "                 unplug-on-write\n"
-    "  latency=MS     milliseconds added to every report transfer, 0 to 1000 (default 0)\n";
+    "                 unplug-on-write, lost-readback\n"
+    "  latency=MS     milliseconds added to every report transfer, 0 to 1000 (default 0)\n"
+    "  registers=LIST bytes in hex joined by '+', stored from register 8 on in every device\n"
+    "  bench=LIST     adapters plugged in and pulled out in turn, joined by '+': each 'ok', a\n"
+    "                 fault name, or 'no-gateway'; once the program has used one and asks\n"
+    "                 for it again, it is pulled out and the next is plugged in\n";
 
 // Parses a SETUP text. On a malformed text returns nullopt and says why in `error`.
 std::optional<SimSetup> ParseSimSetup(std::string_view text, std::string& error);
@@ -90,6 +107,8 @@ public:
     const std::vector<SimCall>& Transcript() const { return transcript_; }
     void ClearTranscript() { transcript_.clear(); }
     const SimSetup& Setup() const { return setup_; }
+    // Product ids of the attached adapters, in the order OpenAdapter would take them.
+    std::vector<std::uint32_t> AttachedProductIds() const;
 
 private:
     struct Plug;
@@ -106,6 +125,10 @@ private:
                                           bool busOn);
     void Record(SimCall call) { transcript_.push_back(std::move(call)); }
     void NotifyDeviceChange();
+    void ResetBus(bool withDevices);
+    // Bench run: the person at the bench pulls a used adapter out and plugs the next one in.
+    void PullBenchAdapter();
+    void PlugNextBenchAdapter();
 
     SimSetup setup_;
     SimI2cBus bus_;
@@ -115,6 +138,8 @@ private:
     std::vector<SimCall> transcript_;
     std::function<void()> deviceChangeListener_;
     std::chrono::steady_clock::time_point busFreeAt_;
+    std::size_t benchPlugged_ = 0;  // bench adapters plugged in so far
+    bool registerWritten_ = false;  // since the bus was last reset
 };
 
 }  // namespace tmv14

@@ -164,6 +164,25 @@ SwitchSettings ReadSwitchSettings(const IniFile& file, std::string_view section)
     return settings;
 }
 
+SwitchSettings SelectInLists(const SwitchSettings& raw, int listOffset) {
+    const auto inList = [](int index, int size) {
+        return index >= 0 && index < size ? index : NoSelection;
+    };
+    SwitchSettings selected;
+    selected.addressKind = inList(raw.addressKind, static_cast<int>(AddressKind::Group) + 1);
+    selected.deviceIndex = inList(raw.deviceIndex, DeviceCount);
+    selected.groupIndex = inList(raw.groupIndex, GroupCount);
+    const auto code = ModeOfIndex(raw.modeIndex, listOffset);
+    selected.modeIndex = code ? raw.modeIndex : NoSelection;
+    selected.sceneIndex = code ? inList(raw.sceneIndex, SceneListSize(*code)) : NoSelection;
+    return selected;
+}
+
+GatewayConfig LoadGatewayConfig(const IniFile& file) {
+    return {SelectInLists(ReadSwitchSettings(file, ConfigKey::Function1), 0),
+            SelectInLists(ReadSwitchSettings(file, ConfigKey::Function2), Function2ModeOffset)};
+}
+
 void WriteSwitchSettings(IniFile& file, std::string_view section, const SwitchSettings& settings) {
     WriteConfigInt(file, section, ConfigKey::AddressType, settings.addressKind);
     WriteConfigInt(file, section, ConfigKey::Address, settings.deviceIndex);

@@ -36,6 +36,14 @@ void WriteConfigInt(IniFile& file, std::string_view section, std::string_view ke
 // Reads one function's keys as they stand, each as ReadConfigInt reads it; dapc_cmd is not read.
 SwitchSettings ReadSwitchSettings(const IniFile& file, std::string_view section);
 
+// One function's raw file values as Open Config leaves them selected: a value outside its list
+// selects nothing (-1), a kind outside 0..2 turns no radio on (-1), and the scene is taken only
+// for a scene mode (-1 for the others). `listOffset` as for ModeOfIndex.
+SwitchSettings SelectInLists(const SwitchSettings& raw, int listOffset);
+
+// Both functions of a file as Open Config selects them in the lists.
+GatewayConfig LoadGatewayConfig(const IniFile& file);
+
 // Writes the six keys of one function, in the file's order.
 void WriteSwitchSettings(IniFile& file, std::string_view section, const SwitchSettings& settings);
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace tmv14 {
@@ -31,6 +32,32 @@ constexpr bool IsSceneMode(int code) {
     return code == static_cast<int>(ModeCode::GoToScene) ||
            code == static_cast<int>(ModeCode::JumpThroughScenes);
 }
+
+// The mode a function's list index selects; nothing for an index outside the list. The list's
+// first entry has code `listOffset`: 0 for Function 1, Function2ModeOffset for Function 2.
+constexpr std::optional<ModeCode> ModeOfIndex(int modeIndex, int listOffset) {
+    if (modeIndex < 0 || modeIndex >= ModeCodeCount - listOffset) {
+        return std::nullopt;
+    }
+    return static_cast<ModeCode>(modeIndex + listOffset);
+}
+
+// Entries of a mode's scene list: scenes 0..15 for GO to scene, upper bounds 1..15 for JUMP
+// through scenes, none for the other modes.
+constexpr int SceneListSize(ModeCode code) {
+    switch (code) {
+        case ModeCode::GoToScene:
+            return 16;
+        case ModeCode::JumpThroughScenes:
+            return 15;
+        default:
+            return 0;
+    }
+}
+
+// DALI short addresses 0..63 and groups 0..15, as the device and group lists offer them.
+inline constexpr int DeviceCount = 64;
+inline constexpr int GroupCount = 16;
 
 // Index of the selected radio button of a function's target group; -1 when none is on.
 enum class AddressKind : int { All = 0, Single = 1, Group = 2 };

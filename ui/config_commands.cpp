@@ -70,8 +70,8 @@ int VER36UvadariradAza::LoadFunction(const IniFile& file, std::string_view secti
     const int mode = settings.modeIndex;
     function.mode->setCurrentIndex(mode);
     // Only a scene mode takes its scene; other modes leave the scene list as it was.
-    const bool inList = mode >= 0 && mode < ModeCodeCount - function.listOffset;
-    if (inList && FillSceneListForMode(function.scene, mode + function.listOffset, m_nLanguage)) {
+    const auto code = ModeOfIndex(mode, function.listOffset);
+    if (code && FillSceneListForMode(function.scene, static_cast<int>(*code), m_nLanguage)) {
         function.scene->setCurrentIndex(settings.sceneIndex);
         function.scene->setEnabled(true);
     }

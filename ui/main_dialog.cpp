@@ -27,8 +27,6 @@ using namespace ControlFlag;
 constexpr int MainWidth = 431;
 constexpr int MainHeight = 241;
 constexpr int LabelFontCellHeight = 22;
-constexpr int GroupCount = 16;
-constexpr int DeviceCount = 64;
 
 // The dialog template IDD_MAIN, in tab order.
 constexpr std::array<ControlTemplate, 38> MainTemplate{{

@@ -1,7 +1,9 @@
 #include <QtTest>
 
 #include "link/device_watch.h"
+#include "link/reports.h"
 #include "link/sim_adapter.h"
+#include "link/transactions.h"
 
 using namespace tmv14;
 
@@ -13,6 +15,10 @@ private slots:
     void parseSetup();
     void handlesFollowTheAttachedAdapter();
     void nullHandleIsHarmless();
+    void benchAndRegisterSetup_data();
+    void benchAndRegisterSetup();
+    void benchAdaptersComeAndGo();
+    void lostReadBackOnlyAfterAWrite();
     void watchedSubsystems();
 };
 
@@ -106,6 +112,81 @@ void TestSimAdapter::nullHandleIsHarmless() {
     QCOMPARE(sim.WriteAdapterReport(handle, 1, buffer, 7), 0u);
     QCOMPARE(sim.WriteAdapterReport(handle, 2, buffer, 8), 0u);
     QCOMPARE(sim.WriteAdapterReport(handle, 1, buffer, 0), 0u);
+}
+
+void TestSimAdapter::benchAndRegisterSetup_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QList<int>>("registers");
+    QTest::addColumn<QStringList>("bench");  // gateway present and fault per adapter
+    QTest::newRow("both") << "registers=54+86+03+14,bench=ok+no-gateway+corrupt-readback" << true
+                          << QList<int>{0x54, 0x86, 0x03, 0x14}
+                          << QStringList{"1:0", "0:0",
+                                         "1:" + QString::number(int(SimFault::CorruptReadBack))};
+    QTest::newRow("lost read-back")
+        << "fault=lost-readback" << true << QList<int>{} << QStringList{};
+    for (const char* bad :
+         {"registers=", "registers=100", "registers=1+", "bench=", "bench=melt", "bench=ok+"}) {
+        QTest::newRow(bad) << bad << false << QList<int>{} << QStringList{};
+    }
+}
+
+void TestSimAdapter::benchAndRegisterSetup() {
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(QList<int>, registers);
+    QFETCH(QStringList, bench);
+    std::string error;
+    const auto setup = ParseSimSetup(text.toStdString(), error);
+    QCOMPARE(setup.has_value(), valid);
+    if (!valid) {
+        return;
+    }
+    QCOMPARE(QList<int>(setup->presetRegisters.begin(), setup->presetRegisters.end()), registers);
+    QStringList adapters;
+    for (const SimBenchAdapter& adapter : setup->bench) {
+        adapters << QStringLiteral("%1:%2").arg(adapter.gateway).arg(int(adapter.fault));
+    }
+    QCOMPARE(adapters, bench);
+}
+
+// A person at a bench: a used adapter is pulled out when asked for again, then the next one,
+// with a fresh gateway, is plugged in.
+void TestSimAdapter::benchAdaptersComeAndGo() {
+    std::string error;
+    SimAdapter sim(*ParseSimSetup("registers=54+86+03+14,bench=ok+no-gateway+ok", error));
+    QCOMPARE(sim.CountAdapters(), 1u);
+    AdapterHandle first = sim.OpenAdapter();
+    QVERIFY(first);
+    QCOMPARE(sim.Device(0x10)->registers[8], 0x54);
+    sim.Device(0x10)->registers[8] = 0x99;
+    QCOMPARE(sim.OpenAdapter(), nullptr);  // pulled out
+    QCOMPARE(sim.GetAdapterProductId(first), 0u);
+
+    QCOMPARE(sim.CountAdapters(), 1u);  // the next one
+    AdapterHandle second = sim.OpenAdapter();
+    QVERIFY(second && second != first);
+    QCOMPARE(sim.Device(0x10), nullptr);
+    QCOMPARE(sim.OpenAdapter(), nullptr);
+
+    AdapterHandle third = sim.OpenAdapter();
+    QVERIFY(third && third != second);
+    QCOMPARE(sim.Device(0x10)->registers[8], 0x54);  // a fresh gateway
+    QCOMPARE(sim.OpenAdapter(), nullptr);
+    QCOMPARE(sim.CountAdapters(), 0u);  // no more
+    QCOMPARE(sim.OpenAdapter(), nullptr);
+}
+
+void TestSimAdapter::lostReadBackOnlyAfterAWrite() {
+    SimSetup setup;
+    setup.fault = SimFault::LostReadBack;
+    setup.presetRegisters = {1, 2, 3, 4};
+    SimAdapter sim(setup);
+    AdapterHandle handle = sim.OpenAdapter();
+    EnableI2C(sim, handle);
+    QCOMPARE(ReadRegisterBlock(sim, handle, 0x20), (RegisterBlock{1, 2, 3, 4}));
+    QCOMPARE(WriteRegisterBlock(sim, handle, 0x20, {5, 6, 7, 8}), WriteOutcome::ReadBackFailed);
+    QCOMPARE(ReadRegisterBlock(sim, handle, 0x20), std::nullopt);
 }
 
 void TestSimAdapter::watchedSubsystems() {

@@ -95,6 +95,8 @@ private slots:
     void ownerKept();
     void killedSaveLeavesNoTemporaryFiles();
     void valuesCutAt511Characters();
+    void selectedAsOpenConfigSelects_data();
+    void selectedAsOpenConfigSelects();
 };
 
 void TestConfigFile::numberConversion_data() {
@@ -452,6 +454,42 @@ void TestConfigFile::valuesCutAt511Characters() {
         const IniFile file("[s]\nk=" + value + "\n");
         QCOMPARE(file.Value("s", "k"), std::optional<std::string>(value.substr(0, kept)));
     }
+}
+
+void TestConfigFile::selectedAsOpenConfigSelects_data() {
+    QTest::addColumn<int>("function");
+    QTest::addColumn<QList<int>>("raw");       // kind, device, group, mode, scene
+    QTest::addColumn<QList<int>>("selected");  // the same fields
+    QTest::newRow("in range") << 1 << QList<int>{1, 12, 0, 4, 3} << QList<int>{1, 12, 0, 4, 3};
+    QTest::newRow("last entries") << 1 << QList<int>{2, 63, 15, 4, 15}
+                                  << QList<int>{2, 63, 15, 4, 15};
+    QTest::newRow("past the lists")
+        << 1 << QList<int>{3, 64, 16, 7, 0} << QList<int>{-1, -1, -1, -1, -1};
+    QTest::newRow("negative") << 1 << QList<int>{-1, -5, -2, -1, -1}
+                              << QList<int>{-1, -1, -1, -1, -1};
+    QTest::newRow("jump list ends at index 14")
+        << 1 << QList<int>{0, 0, 0, 5, 15} << QList<int>{0, 0, 0, 5, -1};
+    QTest::newRow("no scene without a scene mode")
+        << 1 << QList<int>{0, 0, 0, 2, 3} << QList<int>{0, 0, 0, 2, -1};
+    QTest::newRow("function 2 list is shorter")
+        << 2 << QList<int>{0, 0, 0, 5, 0} << QList<int>{0, 0, 0, -1, -1};
+    QTest::newRow("function 2 go to scene")
+        << 2 << QList<int>{0, 0, 0, 2, 15} << QList<int>{0, 0, 0, 2, 15};
+    QTest::newRow("function 2 jump")
+        << 2 << QList<int>{0, 0, 0, 3, 15} << QList<int>{0, 0, 0, 3, -1};
+}
+
+void TestConfigFile::selectedAsOpenConfigSelects() {
+    QFETCH(int, function);
+    QFETCH(QList<int>, raw);
+    QFETCH(QList<int>, selected);
+    const std::string section = function == 1 ? "switch_0" : "switch_1";
+    IniFile file;
+    WriteSwitchSettings(file, section, {raw[3], raw[4], raw[0], raw[1], raw[2]});
+    const GatewayConfig config = LoadGatewayConfig(file);
+    const SwitchSettings& s = function == 1 ? config.function1 : config.function2;
+    QCOMPARE((QList<int>{s.addressKind, s.deviceIndex, s.groupIndex, s.modeIndex, s.sceneIndex}),
+             selected);
 }
 
 QTEST_APPLESS_MAIN(TestConfigFile)

@@ -1,0 +1,556 @@
+#include "cli/commands.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "cli/dry_run.h"
+#include "cli/words.h"
+#include "link/connect.h"
+#include "link/reports.h"
+#include "link/transactions.h"
+#include "model/config_file.h"
+#include "model/register_codec.h"
+
+namespace tmv14::cli {
+namespace {
+
+using nlohmann::json;
+
+std::string Hex(unsigned value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+    return text;
+}
+
+// Ends a command: the JSON document in JSON mode, the message on the error stream otherwise.
+ExitCode Finish(Context& context, json& document, ExitCode code, const std::string& message = {}) {
+    if (context.json) {
+        document["exitCode"] = static_cast<int>(code);
+        if (!message.empty()) {
+            document["error"] = message;
+        }
+        context.out << document.dump(2) << '\n';
+    } else if (!message.empty()) {
+        context.err << "tmv14ctl: " << message << '\n';
+    }
+    return code;
+}
+
+json FunctionJson(const FunctionWords& words) {
+    json function = {{"code", words.code}, {"mode", words.mode},     {"unused", words.unused},
+                     {"scene", nullptr},   {"target", words.target}, {"form", nullptr}};
+    if (words.scene) {
+        function["scene"] = *words.scene;
+    }
+    if (!words.form.empty()) {
+        function["form"] = words.form;
+    }
+    return function;
+}
+
+json BlockJson(const RegisterBlock& block, int language) {
+    const BlockWords words = DescribeBlock(block, language);
+    return {{"bytes", {block.mode1, block.target1, block.mode2, block.target2}},
+            {"hex", HexBytes(block)},
+            {"function1", FunctionJson(words.function1)},
+            {"function2", FunctionJson(words.function2)}};
+}
+
+std::string FunctionLine(const FunctionWords& words) {
+    if (words.unused) {
+        return words.mode;
+    }
+    std::string line = words.mode;
+    if (words.scene) {
+        line += ", " + words.SceneText();
+    }
+    return line + ", " + words.target;
+}
+
+void PrintBlock(Context& context, const RegisterBlock& block) {
+    const BlockWords words = DescribeBlock(block, context.language);
+    context.out << "registers 8-11: " << HexBytes(block) << '\n'
+                << "Function 1: " << FunctionLine(words.function1) << '\n'
+                << "Function 2: " << FunctionLine(words.function2) << '\n';
+}
+
+json ChangesJson(const std::vector<FieldChange>& changes) {
+    json list = json::array();
+    for (const FieldChange& change : changes) {
+        list.push_back({{"field", change.field}, {"old", change.before}, {"new", change.after}});
+    }
+    return list;
+}
+
+void PrintChanges(Context& context, const RegisterBlock& before, const RegisterBlock& after,
+                  const std::vector<FieldChange>& changes) {
+    context.out << "registers 8-11: " << HexBytes(before) << " -> " << HexBytes(after) << '\n';
+    if (changes.empty()) {
+        context.out << "  no difference\n";
+    }
+    for (const FieldChange& change : changes) {
+        context.out << "  " << change.field << ": " << change.before << " -> " << change.after
+                    << '\n';
+    }
+}
+
+// An opened adapter; closed when the command ends, whatever the outcome.
+class Connection {
+public:
+    explicit Connection(Adapter& adapter) : adapter_(adapter), result_(ConnectGateway(adapter)) {}
+    ~Connection() { adapter_.CloseAdapter(result_.handle); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const ConnectResult& Result() const { return result_; }
+    AdapterHandle Handle() const { return result_.handle; }
+    std::uint8_t AddressByte() const { return result_.gatewayAddress; }
+
+private:
+    Adapter& adapter_;
+    ConnectResult result_;
+};
+
+struct Failure {
+    ExitCode code;
+    std::string message;
+};
+
+std::optional<Failure> ConnectFailure(ConnectOutcome outcome) {
+    switch (outcome) {
+        case ConnectOutcome::NoAdapter:
+            return Failure{ExitCode::NoAdapter, "no adapter found"};
+        case ConnectOutcome::TooManyAdapters:
+            return Failure{ExitCode::SeveralAdapters,
+                           "not exactly one adapter attached; attach only one"};
+        case ConnectOutcome::NoGateway:
+            return Failure{ExitCode::NoGateway, "no gateway answered at addresses 1 to 127"};
+        case ConnectOutcome::Connected:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+Failure WriteFailure(WriteOutcome outcome) {
+    switch (outcome) {
+        case WriteOutcome::WriteFailed:
+            return {ExitCode::WriteFailed, "the register write was not sent in full"};
+        case WriteOutcome::ReadBackFailed:
+            return {ExitCode::ReadBackFailed, "the read-back after the write did not arrive"};
+        case WriteOutcome::Mismatch:
+            return {ExitCode::Mismatch, "the gateway read back other bytes than were written"};
+        case WriteOutcome::Verified:
+            break;
+    }
+    return {ExitCode::Success, {}};
+}
+
+void AddGateway(json& document, std::uint8_t addressByte) {
+    document["address"] = addressByte >> 1;
+    document["addressByte"] = addressByte;
+}
+
+// The settings of a .cfg as Open Config selects them. A path that is no readable file, or a file
+// with neither function's keys, is refused: writing zeros to a gateway is no answer to a typo.
+std::optional<GatewayConfig> LoadConfigFile(const std::filesystem::path& path, std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        error = path.string() + ": no such configuration file";
+        return std::nullopt;
+    }
+    const auto text = ReadConfigText(path);
+    if (!text) {
+        error = path.string() + ": cannot be read";
+        return std::nullopt;
+    }
+    const IniFile file(*text);
+    bool hasKeys = false;
+    for (std::string_view section : {ConfigKey::Function1, ConfigKey::Function2}) {
+        for (std::string_view key : {ConfigKey::AddressType, ConfigKey::Address, ConfigKey::Group,
+                                     ConfigKey::Mode, ConfigKey::Scene}) {
+            hasKeys = hasKeys || file.Value(section, key).has_value();
+        }
+    }
+    if (!hasKeys) {
+        error = path.string() + ": not a configuration file (no switch_0 or switch_1 keys)";
+        return std::nullopt;
+    }
+    return LoadGatewayConfig(file);
+}
+
+std::string SaveProblem(const std::filesystem::path& path, const SaveError& error) {
+    switch (error.reason) {
+        case SaveFailure::FolderMissing:
+            return path.string() + ": the folder does not exist";
+        case SaveFailure::PermissionDenied:
+            return path.string() + ": permission denied";
+        case SaveFailure::NotRegularFile:
+            return path.string() + ": not a regular file";
+        case SaveFailure::DiskFull:
+            return path.string() + ": the disk is full";
+        case SaveFailure::Other:
+            break;
+    }
+    return error.message;
+}
+
+std::string LocalTime() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+    return text;
+}
+
+}  // namespace
+
+std::optional<GatewayConfig> ParseForms(const std::string& function1Form,
+                                        const std::optional<std::string>& function2Form,
+                                        const GatewayConfig& start, std::string& error) {
+    GatewayConfig config = start;
+    const auto function1 = ParseSettingsForm(function1Form, 0, error);
+    if (!function1) {
+        error = "--f1: " + error;
+        return std::nullopt;
+    }
+    config.function1 = *function1;
+    if (function2Form) {
+        if (IsTwoButtonMode(function1->modeIndex)) {
+            error = "--f2: Function 2 is unavailable while Function 1 is a two-button mode";
+            return std::nullopt;
+        }
+        const auto function2 = ParseSettingsForm(*function2Form, Function2ModeOffset, error);
+        if (!function2) {
+            error = "--f2: " + error;
+            return std::nullopt;
+        }
+        config.function2 = *function2;
+    }
+    return config;
+}
+
+ExitCode ListAdapters(Context& context) {
+    json document = {{"adapters", json::array()}};
+    for (const AttachedAdapter& attached : context.listAdapters()) {
+        const std::uint32_t reportSize = ReportSizeOfProduct(attached.productId);
+        json entry = {{"productId", attached.productId},
+                      {"vendorId", nullptr},
+                      {"node", attached.node},
+                      {"reportSize", reportSize}};
+        if (attached.vendorId) {
+            entry["vendorId"] = *attached.vendorId;
+        }
+        document["adapters"].push_back(entry);
+        if (!context.json) {
+            context.out << "product " << Hex(attached.productId, 4) << "  vendor "
+                        << (attached.vendorId ? Hex(*attached.vendorId, 4) : "-") << "  "
+                        << attached.node << "  report size " << reportSize << '\n';
+        }
+    }
+    if (!context.json && document["adapters"].empty()) {
+        context.out << "no adapter attached\n";
+    }
+    return Finish(context, document, ExitCode::Success);
+}
+
+ExitCode ScanGateway(Context& context) {
+    json document;
+    const Connection connection(context.adapter);
+    if (const auto failure = ConnectFailure(connection.Result().outcome)) {
+        return Finish(context, document, failure->code, failure->message);
+    }
+    AddGateway(document, connection.AddressByte());
+    if (!context.json) {
+        context.out << Hex(connection.AddressByte() >> 1, 2) << '\n';
+    }
+    return Finish(context, document, ExitCode::Success);
+}
+
+ExitCode ReadGateway(Context& context, const std::optional<std::filesystem::path>& saveTo) {
+    json document;
+    const Connection connection(context.adapter);
+    if (const auto failure = ConnectFailure(connection.Result().outcome)) {
+        return Finish(context, document, failure->code, failure->message);
+    }
+    AddGateway(document, connection.AddressByte());
+    const auto block =
+        ReadRegisterBlock(context.adapter, connection.Handle(), connection.AddressByte());
+    if (!block) {
+        return Finish(context, document, ExitCode::ReadFailed,
+                      "the gateway's registers could not be read");
+    }
+    document["registers"] = BlockJson(*block, context.language);
+    if (!context.json) {
+        context.out << "gateway " << Hex(connection.AddressByte() >> 1, 2) << '\n';
+        PrintBlock(context, *block);
+    }
+    if (saveTo) {
+        // The settings as the dialog shows them right after a Read on a fresh start.
+        GatewayConfig config;
+        DecodeRegisterBlock(*block, config);
+        SaveError error;
+        if (!SaveConfigFile(*saveTo, config, error)) {
+            return Finish(context, document, ExitCode::FileError, SaveProblem(*saveTo, error));
+        }
+        document["saved"] = saveTo->string();
+    }
+    return Finish(context, document, ExitCode::Success);
+}
+
+ExitCode WriteGateway(Context& context, const WriteRequest& request) {
+    json document = {{"dryRun", request.dryRun}};
+    std::string error;
+    std::optional<GatewayConfig> fromFile;
+    if (request.file) {
+        fromFile = LoadConfigFile(*request.file, error);
+        if (!fromFile) {
+            return Finish(context, document, ExitCode::FileError, error);
+        }
+    } else if (!ParseForms(request.function1Form.value_or(""), request.function2Form, {}, error)) {
+        return Finish(context, document, ExitCode::Usage, error);
+    }
+
+    const Connection connection(context.adapter);
+    if (const auto failure = ConnectFailure(connection.Result().outcome)) {
+        return Finish(context, document, failure->code, failure->message);
+    }
+    AddGateway(document, connection.AddressByte());
+    const auto held =
+        ReadRegisterBlock(context.adapter, connection.Handle(), connection.AddressByte());
+    if (!held) {
+        return Finish(context, document, ExitCode::ReadFailed,
+                      "the gateway's registers could not be read");
+    }
+    GatewayConfig wanted;
+    if (fromFile) {
+        wanted = *fromFile;
+    } else {
+        // Without a Function 2 form, Function 2 stays as the gateway holds it.
+        GatewayConfig heldConfig;
+        DecodeRegisterBlock(*held, heldConfig);
+        wanted = *ParseForms(*request.function1Form, request.function2Form, heldConfig, error);
+        if (!request.function2Form && !IsTwoButtonMode(wanted.function1.modeIndex) &&
+            !ModeOfIndex(heldConfig.function2.modeIndex, Function2ModeOffset)) {
+            return Finish(context, document, ExitCode::Usage,
+                          "the gateway's Function 2 holds no mode to keep; give --f2 SETTINGS");
+        }
+    }
+    const RegisterBlock block = EncodeRegisterBlock(wanted);
+    const auto changes = CompareBlocks(*held, block, context.language);
+    document["old"] = BlockJson(*held, context.language);
+    document["new"] = BlockJson(block, context.language);
+    document["changes"] = ChangesJson(changes);
+    if (!context.json) {
+        PrintChanges(context, *held, block, changes);
+    }
+
+    if (request.dryRun) {
+        DryRunAdapter dryRun(context.adapter);
+        WriteRegisterBlock(dryRun, connection.Handle(), connection.AddressByte(), block);
+        document["reports"] = json::array();
+        if (!context.json) {
+            context.out << "dry run: nothing written; the write would go:\n";
+        }
+        for (const DryRunStep& step : dryRun.Steps()) {
+            std::string line;
+            switch (step.kind) {
+                case DryRunStep::Kind::Send:
+                    line = "send  " + HexBytes(step.report);
+                    document["reports"].push_back(HexBytes(step.report));
+                    break;
+                case DryRunStep::Kind::ReadReply:
+                    line = "read  the reply";
+                    break;
+                case DryRunStep::Kind::Pause:
+                    line = "pause " + std::to_string(step.pause.count()) + " ms";
+                    break;
+            }
+            if (!context.json) {
+                context.out << "  " << line << '\n';
+            }
+        }
+        return Finish(context, document, ExitCode::Success);
+    }
+
+    const WriteOutcome outcome =
+        WriteRegisterBlock(context.adapter, connection.Handle(), connection.AddressByte(), block);
+    const Failure failure = WriteFailure(outcome);
+    document["outcome"] = OutcomeName(failure.code);
+    if (failure.code == ExitCode::Success && !context.json) {
+        context.out << "written and verified\n";
+    }
+    return Finish(context, document, failure.code, failure.message);
+}
+
+ExitCode VerifyGateway(Context& context, const std::filesystem::path& file) {
+    json document;
+    std::string error;
+    const auto wanted = LoadConfigFile(file, error);
+    if (!wanted) {
+        return Finish(context, document, ExitCode::FileError, error);
+    }
+    const Connection connection(context.adapter);
+    if (const auto failure = ConnectFailure(connection.Result().outcome)) {
+        return Finish(context, document, failure->code, failure->message);
+    }
+    AddGateway(document, connection.AddressByte());
+    const auto held =
+        ReadRegisterBlock(context.adapter, connection.Handle(), connection.AddressByte());
+    if (!held) {
+        return Finish(context, document, ExitCode::ReadFailed,
+                      "the gateway's registers could not be read");
+    }
+    const RegisterBlock block = EncodeRegisterBlock(*wanted);
+    const auto changes = CompareBlocks(*held, block, context.language);
+    const bool equal = *held == block;
+    document["equal"] = equal;
+    document["gateway"] = BlockJson(*held, context.language);
+    document["file"] = BlockJson(block, context.language);
+    document["changes"] = ChangesJson(changes);
+    if (!context.json) {
+        if (equal) {
+            context.out << "the gateway holds the file's settings: " << HexBytes(block) << '\n';
+        } else {
+            context.out << "the gateway differs from the file (gateway -> file):\n";
+            PrintChanges(context, *held, block, changes);
+        }
+    }
+    return Finish(context, document, equal ? ExitCode::Success : ExitCode::Mismatch);
+}
+
+ExitCode DecodeBytes(Context& context, const std::vector<std::string>& bytes) {
+    json document;
+    std::uint8_t values[RegisterBlockSize] = {};
+    if (bytes.size() != RegisterBlockSize) {
+        return Finish(context, document, ExitCode::Usage, "decode takes four bytes B8 B9 B10 B11");
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::string_view text = bytes[i];
+        if (text.starts_with("0x") || text.starts_with("0X")) {
+            text.remove_prefix(2);
+        }
+        unsigned value = 0;
+        const auto [end, fault] =
+            std::from_chars(text.data(), text.data() + text.size(), value, 16);
+        if (text.empty() || fault != std::errc{} || end != text.data() + text.size() ||
+            value > 0xFF) {
+            return Finish(context, document, ExitCode::Usage,
+                          "'" + bytes[i] + "' is not a byte in hex (00 to FF)");
+        }
+        values[i] = static_cast<std::uint8_t>(value);
+    }
+    const RegisterBlock block{values[0], values[1], values[2], values[3]};
+    document["registers"] = BlockJson(block, context.language);
+    if (!context.json) {
+        PrintBlock(context, block);
+    }
+    return Finish(context, document, ExitCode::Success);
+}
+
+ExitCode EncodeForms(Context& context, const std::string& function1Form,
+                     const std::optional<std::string>& function2Form) {
+    json document;
+    std::string error;
+    const auto config = ParseForms(function1Form, function2Form, {}, error);
+    if (!config) {
+        return Finish(context, document, ExitCode::Usage, error);
+    }
+    RegisterBlock block = EncodeRegisterBlock(*config);
+    // Without a Function 2 form there is nothing to say for Function 2: its bytes stay zero.
+    if (!function2Form) {
+        block.mode2 = block.target2 = 0;
+    }
+    document["registers"] = BlockJson(block, context.language);
+    if (!context.json) {
+        PrintBlock(context, block);
+    }
+    return Finish(context, document, ExitCode::Success);
+}
+
+ExitCode Commission(Context& context, const std::filesystem::path& file, std::optional<int> count,
+                    const volatile std::sig_atomic_t& stop) {
+    std::string error;
+    const auto wanted = LoadConfigFile(file, error);
+    if (!wanted) {
+        json document;
+        return Finish(context, document, ExitCode::FileError, error);
+    }
+    const RegisterBlock block = EncodeRegisterBlock(*wanted);
+    Adapter& adapter = context.adapter;
+    std::map<std::string_view, int> outcomes;
+    int done = 0;
+    if (!context.json) {
+        context.out << "writing " << HexBytes(block) << " to each gateway; Ctrl-C ends\n";
+    }
+    while (!stop && (!count || done < *count)) {
+        while (!stop && adapter.CountAdapters() == 0) {
+            context.waitForDeviceChange();
+        }
+        if (stop) {
+            break;
+        }
+        const ConnectResult connected = ConnectGateway(adapter);
+        ExitCode outcome = ExitCode::Success;
+        if (const auto failure = ConnectFailure(connected.outcome)) {
+            outcome = failure->code;
+        } else {
+            outcome = WriteFailure(WriteRegisterBlock(adapter, connected.handle,
+                                                      connected.gatewayAddress, block))
+                          .code;
+        }
+        ++done;
+        ++outcomes[OutcomeName(outcome)];
+        const std::string time = LocalTime();
+        if (context.json) {
+            json line = {{"time", time},
+                         {"address", nullptr},
+                         {"outcome", OutcomeName(outcome)},
+                         {"exitCode", static_cast<int>(outcome)}};
+            if (connected.gatewayAddress) {
+                line["address"] = connected.gatewayAddress >> 1;
+            }
+            context.out << line.dump() << std::endl;
+        } else {
+            context.out << time << "  "
+                        << (connected.gatewayAddress ? Hex(connected.gatewayAddress >> 1, 2)
+                                                     : std::string("-   "))
+                        << "  " << OutcomeName(outcome) << std::endl;
+        }
+        // The adapter is gone once opening again no longer gives the same one.
+        const auto gone = [&] {
+            return connected.handle ? adapter.OpenAdapter() != connected.handle
+                                    : adapter.CountAdapters() == 0;
+        };
+        while (!stop && !gone()) {
+            context.waitForDeviceChange();
+        }
+        adapter.CloseAdapter(connected.handle);
+    }
+
+    const int failed = done - (outcomes.contains("verified") ? outcomes["verified"] : 0);
+    const ExitCode code = failed > 0 ? ExitCode::SomeGatewaysFailed : ExitCode::Success;
+    if (context.json) {
+        json summary = {
+            {"summary", json::object()}, {"total", done}, {"exitCode", static_cast<int>(code)}};
+        for (const auto& [name, number] : outcomes) {
+            summary["summary"][std::string(name)] = number;
+        }
+        context.out << summary.dump() << std::endl;
+    } else {
+        context.out << done << (done == 1 ? " gateway" : " gateways");
+        const char* separator = ": ";
+        for (const auto& [name, number] : outcomes) {
+            context.out << separator << number << ' ' << name;
+            separator = ", ";
+        }
+        context.out << '\n';
+    }
+    return code;
+}
+
+}  // namespace tmv14::cli

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/exit_codes.h"
+#include "link/adapter.h"
+#include "model/switch_settings.h"
+
+namespace tmv14::cli {
+
+// An attached adapter as `list` shows it.
+struct AttachedAdapter {
+    std::optional<std::uint16_t> vendorId;  // none for the simulator
+    std::uint32_t productId = 0;
+    std::string node;
+};
+
+// What every command works with. Output goes to `out` (one JSON document with `json`), messages
+// about failures to `err`.
+struct Context {
+    Adapter& adapter;
+    std::function<std::vector<AttachedAdapter>()> listAdapters;
+    // Blocks until an adapter may have come or gone, or for a short while.
+    std::function<void()> waitForDeviceChange;
+    std::ostream& out;
+    std::ostream& err;
+    bool json = false;
+    int language = 0;  // of the mode names: 1 German, else English
+};
+
+// Prints the attached adapters.
+ExitCode ListAdapters(Context& context);
+
+// Connects as the dialog does and prints the gateway's 7-bit address.
+ExitCode ScanGateway(Context& context);
+
+// Prints registers 8-11 in bytes and words; with `saveTo`, also saves them as a .cfg the dialog
+// opens to the same settings.
+ExitCode ReadGateway(Context& context, const std::optional<std::filesystem::path>& saveTo);
+
+struct WriteRequest {
+    std::optional<std::filesystem::path> file;  // the settings of a .cfg, or
+    std::optional<std::string> function1Form;   // settings forms; without a Function 2 form
+    std::optional<std::string> function2Form;   // Function 2 keeps what the gateway holds
+    bool dryRun = false;
+};
+
+// Reads the gateway, prints the difference to the wanted settings, then writes and verifies
+// them. A dry run prints the reports of the write instead of sending them.
+ExitCode WriteGateway(Context& context, const WriteRequest& request);
+
+// Compares the gateway with a .cfg: Success when equal, Mismatch with the difference.
+ExitCode VerifyGateway(Context& context, const std::filesystem::path& file);
+
+// The codec without an adapter: four register bytes in hex to words.
+ExitCode DecodeBytes(Context& context, const std::vector<std::string>& bytes);
+
+// The codec without an adapter: settings forms to the four register bytes.
+ExitCode EncodeForms(Context& context, const std::string& function1Form,
+                     const std::optional<std::string>& function2Form);
+
+// The bench loop: for each adapter that appears, connect, write the file's settings, verify,
+// print one line, and wait for the adapter to go. Ends after `count` adapters, or when `stop`
+// becomes nonzero, with a summary by outcome.
+ExitCode Commission(Context& context, const std::filesystem::path& file, std::optional<int> count,
+                    const volatile std::sig_atomic_t& stop);
+
+// `start` with Function 1 (and, when given, Function 2) replaced by the settings forms. A
+// Function 2 form behind a two-button Function 1 is refused; on a wrong form says why in `error`.
+std::optional<GatewayConfig> ParseForms(const std::string& function1Form,
+                                        const std::optional<std::string>& function2Form,
+                                        const GatewayConfig& start, std::string& error);
+
+}  // namespace tmv14::cli

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string_view>
+
+namespace tmv14::cli {
+
+// tmv14ctl's exit status: one value per outcome, so scripts can branch on it.
+enum class ExitCode : int {
+    Success = 0,
+    Mismatch = 1,  // the gateway holds other settings than wanted (verify, write read-back)
+    Usage = 2,
+    NoAdapter = 3,
+    SeveralAdapters = 4,
+    NoGateway = 5,
+    ReadFailed = 6,
+    WriteFailed = 7,
+    ReadBackFailed = 8,
+    FileError = 9,
+    SomeGatewaysFailed = 10,  // commission: at least one gateway did not end verified
+};
+
+// Short name of an outcome, as --json and the commissioning lines print it.
+std::string_view OutcomeName(ExitCode code);
+
+// The table of exit codes for --help and the manual page.
+std::string_view ExitCodeTable();
+
+}  // namespace tmv14::cli

@@ -1,0 +1,278 @@
+#include "cli/tool.h"
+
+#include <poll.h>
+
+#include <CLI/CLI.hpp>
+#include <csignal>
+#include <iostream>
+#include <memory>
+
+#include "cli/commands.h"
+#include "cli/words.h"
+#include "link/device_watch.h"
+#include "link/hid_adapter.h"
+#include "link/i2c_dev_adapter.h"
+#include "link/sim_adapter.h"
+#include "link/trace_adapter.h"
+#include "tmv14/version.h"
+
+namespace tmv14::cli {
+namespace {
+
+// How long the bench loop waits for the next look at the adapters when nothing wakes it earlier.
+constexpr int HardwareWaitMs = 250;
+constexpr int SimulatorWaitMs = 1;
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void RequestStop(int) {
+    stopRequested = 1;
+}
+
+// Ctrl-C ends the bench loop between gateways, never in the middle of a write.
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no restart: a wait returns at once
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void Sleep(int milliseconds) {
+    poll(nullptr, 0, milliseconds);
+}
+
+// The adapter driver the command line chose, with its way of listing and of waiting.
+struct Driver {
+    std::unique_ptr<Adapter> adapter;
+    std::function<std::vector<AttachedAdapter>()> list;
+    std::function<void()> wait;
+};
+
+Driver SimulatedDriver(SimSetup setup) {
+    setup.realTime = true;  // pauses and timeouts take the time the real adapter takes
+    auto simulated = std::make_unique<SimAdapter>(std::move(setup));
+    SimAdapter* sim = simulated.get();
+    Driver driver;
+    driver.list = [sim] {
+        std::vector<AttachedAdapter> attached;
+        for (std::uint32_t productId : sim->AttachedProductIds()) {
+            attached.push_back(
+                {std::nullopt, productId, "simulated:" + std::to_string(attached.size())});
+        }
+        return attached;
+    };
+    // The simulator changes only when it is called; a short sleep keeps the loop from spinning.
+    driver.wait = [] { Sleep(SimulatorWaitMs); };
+    driver.adapter = std::move(simulated);
+    return driver;
+}
+
+// udev wakes the bench loop as soon as a device comes or goes; the time-out covers machines
+// without udev, where the descriptor is -1 and poll only waits.
+std::function<void()> UdevWait() {
+    auto watch = std::make_shared<UdevDeviceWatch>();
+    return [watch] {
+        pollfd watched{watch->FileDescriptor(), POLLIN, 0};
+        if (poll(&watched, 1, HardwareWaitMs) > 0) {
+            watch->TakeEvents();
+        }
+    };
+}
+
+Driver HidDriver() {
+    auto hid = std::make_unique<HidAdapter>(MakeHidapiBackend());
+    HidAdapter* adapter = hid.get();
+    Driver driver;
+    driver.list = [adapter] {
+        std::vector<AttachedAdapter> attached;
+        for (const HidDeviceEntry& entry : adapter->AttachedAdapters()) {
+            attached.push_back({entry.vendorId, entry.productId, entry.path});
+        }
+        return attached;
+    };
+    driver.wait = UdevWait();
+    driver.adapter = std::move(hid);
+    return driver;
+}
+
+Driver BusDriver(const std::string& path) {
+    Driver driver;
+    driver.adapter = std::make_unique<I2cDevAdapter>(
+        MakeLinuxI2cDevSystem(), path,
+        [](const std::string& problem) { std::cerr << "tmv14ctl: " << problem << '\n'; });
+    // The buses the system offers; the chosen one answers as an 8-byte adapter.
+    driver.list = [] {
+        std::vector<AttachedAdapter> attached;
+        for (const I2cBusEntry& bus : ListI2cBuses()) {
+            attached.push_back(
+                {std::nullopt, I2cDevAdapter::ReportedProductId, bus.node + " (" + bus.name + ")"});
+        }
+        return attached;
+    };
+    driver.wait = UdevWait();
+    return driver;
+}
+
+std::string Description() {
+    return "Reads, writes and checks the settings of TMV14 DALI gateways through a USB-to-I2C "
+           "adapter.";
+}
+
+std::string Footer() {
+    return "\n" + SettingsFormHelp() +
+           "\nMode names are German when LC_ALL, LC_MESSAGES or LANG names a German locale.\n\n" +
+           "--simulate " + std::string(SimSetupHelp) +
+           "Without SETUP: one 3A70 adapter with the gateway at address 10.\n\n" +
+           std::string(ExitCodeTable());
+}
+
+}  // namespace
+
+int RunTool(int argc, char** argv) {
+    CLI::App app(Description(), "tmv14ctl");
+    app.set_version_flag("--version", std::string("tmv14ctl ") + Version::Full);
+    app.footer(Footer());
+    app.require_subcommand(1);
+    app.fallthrough();
+
+    std::string simulateText;
+    bool trace = false;
+    bool json = false;
+    CLI::Option* simulate =
+        app.add_option("--simulate", simulateText,
+                       "use a simulated adapter and gateway instead of USB hardware")
+            ->expected(0, 1)
+            ->type_name("[=SETUP]");
+    std::string busPath;
+    app.add_option("--bus", busPath,
+                   "reach the gateway on this Linux I2C bus instead of the USB adapter")
+        ->type_name("/dev/i2c-N")
+        ->excludes(simulate);
+    app.add_flag("--trace", trace, "print every report and reply in hex on standard error");
+    app.add_flag("--json", json, "print one JSON document (commission: one object per line)");
+
+    app.add_subcommand("list", "list the attached adapters");
+    app.add_subcommand("scan", "connect and print the gateway's 7-bit I2C address");
+
+    CLI::App* read = app.add_subcommand("read", "print registers 8-11 in bytes and in words");
+    std::string saveTo;
+    read->add_option("--save", saveTo, "also save the settings as a .cfg file")
+        ->type_name("FILE.cfg");
+
+    CLI::App* write = app.add_subcommand(
+        "write", "write settings from a .cfg file or settings forms, with a read-back check");
+    WriteRequest writeRequest;
+    std::string writeFile, writeF1, writeF2;
+    CLI::Option* writeFileOption =
+        write->add_option("file", writeFile, "configuration file")->type_name("FILE.cfg");
+    CLI::Option* writeF1Option =
+        write->add_option("--f1", writeF1, "Function 1 settings")->type_name("SETTINGS");
+    CLI::Option* writeF2Option =
+        write
+            ->add_option("--f2", writeF2,
+                         "Function 2 settings (without it Function 2 stays as it is)")
+            ->type_name("SETTINGS");
+    writeFileOption->excludes(writeF1Option)->excludes(writeF2Option);
+    writeF2Option->needs(writeF1Option);
+    write->add_flag("--dry-run", writeRequest.dryRun,
+                    "print the difference and the reports of the write, write nothing");
+
+    CLI::App* verify =
+        app.add_subcommand("verify", "compare the gateway with a .cfg file; 1 when it differs");
+    std::string verifyFile;
+    verify->add_option("file", verifyFile, "configuration file")->required()->type_name("FILE.cfg");
+
+    CLI::App* decode = app.add_subcommand("decode", "four register bytes in words, offline");
+    std::vector<std::string> decodeBytes;
+    decode->add_option("bytes", decodeBytes, "registers 8 to 11 in hex")
+        ->required()
+        ->expected(RegisterBlockSize)
+        ->type_name("B8 B9 B10 B11");
+
+    CLI::App* encode = app.add_subcommand("encode", "settings forms to register bytes, offline");
+    std::string encodeF1, encodeF2;
+    encode->add_option("--f1", encodeF1, "Function 1 settings")->required()->type_name("SETTINGS");
+    CLI::Option* encodeF2Option =
+        encode->add_option("--f2", encodeF2, "Function 2 settings (without it: 00 00)")
+            ->type_name("SETTINGS");
+
+    CLI::App* commission = app.add_subcommand(
+        "commission", "write and verify a .cfg on one gateway after another, until Ctrl-C");
+    std::string commissionFile;
+    int commissionCount = 0;
+    commission->add_option("file", commissionFile, "configuration file")
+        ->required()
+        ->type_name("FILE.cfg");
+    CLI::Option* countOption =
+        commission->add_option("--count", commissionCount, "stop after N adapters")
+            ->check(CLI::PositiveNumber)
+            ->type_name("N");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int status = app.exit(error);
+        return status == 0 ? 0 : static_cast<int>(ExitCode::Usage);
+    }
+
+    std::optional<SimSetup> setup;
+    if (simulate->count() > 0) {
+        std::string why;
+        setup = ParseSimSetup(simulateText, why);
+        if (!setup) {
+            std::cerr << "tmv14ctl: bad --simulate setup: " << why << '\n';
+            return static_cast<int>(ExitCode::Usage);
+        }
+    }
+    Driver driver = setup              ? SimulatedDriver(*setup)
+                    : !busPath.empty() ? BusDriver(busPath)
+                                       : HidDriver();
+    std::optional<TracingAdapter> tracing;
+    if (trace) {
+        tracing.emplace(*driver.adapter, std::cerr);
+    }
+    Adapter& adapter = tracing ? static_cast<Adapter&>(*tracing) : *driver.adapter;
+    Context context{
+        adapter, driver.list, driver.wait, std::cout, std::cerr, json, LanguageFromEnvironment()};
+
+    ExitCode code = ExitCode::Usage;
+    if (app.got_subcommand("list")) {
+        code = ListAdapters(context);
+    } else if (app.got_subcommand("scan")) {
+        code = ScanGateway(context);
+    } else if (app.got_subcommand(read)) {
+        code = ReadGateway(
+            context, saveTo.empty() ? std::nullopt : std::optional<std::filesystem::path>(saveTo));
+    } else if (app.got_subcommand(write)) {
+        if (writeFileOption->count() == 0 && writeF1Option->count() == 0) {
+            std::cerr << "tmv14ctl: write needs FILE.cfg or --f1 SETTINGS\n";
+            return static_cast<int>(ExitCode::Usage);
+        }
+        if (writeFileOption->count() > 0) {
+            writeRequest.file = writeFile;
+        } else {
+            writeRequest.function1Form = writeF1;
+            if (writeF2Option->count() > 0) {
+                writeRequest.function2Form = writeF2;
+            }
+        }
+        code = WriteGateway(context, writeRequest);
+    } else if (app.got_subcommand(verify)) {
+        code = VerifyGateway(context, verifyFile);
+    } else if (app.got_subcommand(decode)) {
+        code = DecodeBytes(context, decodeBytes);
+    } else if (app.got_subcommand(encode)) {
+        code = EncodeForms(context, encodeF1,
+                           encodeF2Option->count() > 0 ? std::optional(encodeF2) : std::nullopt);
+    } else if (app.got_subcommand(commission)) {
+        CatchStopSignals();
+        code = Commission(context, commissionFile,
+                          countOption->count() > 0 ? std::optional(commissionCount) : std::nullopt,
+                          stopRequested);
+    }
+    return static_cast<int>(code);
+}
+
+}  // namespace tmv14::cli

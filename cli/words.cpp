@@ -1,0 +1,262 @@
+#include "cli/words.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+
+namespace tmv14::cli {
+namespace {
+
+constexpr int LastScene = 15;
+
+std::string Hex(std::uint8_t byte) {
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", byte);
+    return text;
+}
+
+std::string TargetForm(const SwitchSettings& decoded) {
+    switch (static_cast<AddressKind>(decoded.addressKind)) {
+        case AddressKind::All:
+            return "all";
+        case AddressKind::Group:
+            return "group=" + std::to_string(decoded.groupIndex);
+        default:
+            return "device=" + std::to_string(decoded.deviceIndex);
+    }
+}
+
+std::string TargetWords(const SwitchSettings& decoded) {
+    std::string form = TargetForm(decoded);
+    const auto equals = form.find('=');
+    if (equals != std::string::npos) {
+        form[equals] = ' ';
+    }
+    return form;
+}
+
+FunctionWords DescribeFunction(std::uint8_t modeByte, const SwitchSettings& decoded, int listOffset,
+                               int language) {
+    FunctionWords words;
+    words.code = modeByte & ModeByte::CodeMask;
+    // Codes outside the function's list select no entry in the dialog either.
+    const bool inList = words.code >= listOffset && words.code < ModeCodeCount;
+    words.mode = inList ? std::string(ModeNames[words.code](language))
+                        : "no mode (code " + std::to_string(words.code) + ")";
+    const int sceneField = modeByte >> ModeByte::SceneShift;
+    if (words.code == static_cast<int>(ModeCode::GoToScene) ||
+        words.code == static_cast<int>(ModeCode::JumpThroughScenes)) {
+        words.scene = sceneField;
+    }
+    words.target = TargetWords(decoded);
+
+    // Only what a form can say again gets a form.
+    const bool jumpToZero =
+        words.code == static_cast<int>(ModeCode::JumpThroughScenes) && sceneField == 0;
+    if (inList && !jumpToZero) {
+        words.form = std::string(ModeWords[words.code]);
+        if (words.scene) {
+            words.form += ",scene=" + std::to_string(*words.scene);
+        }
+        words.form += "," + TargetForm(decoded);
+    }
+    return words;
+}
+
+bool ParseInt(std::string_view text, int min, int max, int& out) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < min ||
+        value > max) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+std::string ModeList(int listOffset) {
+    std::string list;
+    for (int code = listOffset; code < ModeCodeCount; ++code) {
+        list += (list.empty() ? "" : ", ") + std::string(ModeWords[code]);
+    }
+    return list;
+}
+
+constexpr std::string_view TargetList = "all, device=0..63, group=0..15";
+
+}  // namespace
+
+int LanguageFromEnvironment() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) {
+            return std::string_view(value).starts_with("de") ? 1 : 0;
+        }
+    }
+    return 0;
+}
+
+std::string FunctionWords::SceneText() const {
+    if (!scene) {
+        return "-";
+    }
+    return code == static_cast<int>(ModeCode::GoToScene) ? "scene " + std::to_string(*scene)
+                                                         : "scenes 0 to " + std::to_string(*scene);
+}
+
+BlockWords DescribeBlock(const RegisterBlock& block, int language) {
+    GatewayConfig decoded;
+    DecodeRegisterBlock(block, decoded);
+    BlockWords words{
+        DescribeFunction(block.mode1, decoded.function1, 0, language),
+        DescribeFunction(block.mode2, decoded.function2, Function2ModeOffset, language)};
+    if (IsTwoButtonMode(words.function1.code)) {
+        words.function2 = FunctionWords{};
+        words.function2.unused = true;
+        words.function2.code = block.mode2 & ModeByte::CodeMask;
+        words.function2.mode = "unused (Function 1 takes both inputs)";
+        words.function2.target = "-";
+    }
+    return words;
+}
+
+std::string HexBytes(std::span<const std::uint8_t> bytes) {
+    std::string text;
+    for (std::uint8_t byte : bytes) {
+        text += (text.empty() ? "" : " ") + Hex(byte);
+    }
+    return text;
+}
+
+std::string HexBytes(const RegisterBlock& block) {
+    const std::uint8_t bytes[] = {block.mode1, block.target1, block.mode2, block.target2};
+    return HexBytes(bytes);
+}
+
+std::vector<FieldChange> CompareBlocks(const RegisterBlock& before, const RegisterBlock& after,
+                                       int language) {
+    std::vector<FieldChange> changes;
+    const std::uint8_t old[] = {before.mode1, before.target1, before.mode2, before.target2};
+    const std::uint8_t now[] = {after.mode1, after.target1, after.mode2, after.target2};
+    for (int i = 0; i < RegisterBlockSize; ++i) {
+        if (old[i] != now[i]) {
+            changes.push_back({"register " + std::to_string(RegisterBlockFirstRegister + i),
+                               Hex(old[i]), Hex(now[i])});
+        }
+    }
+    const BlockWords oldWords = DescribeBlock(before, language);
+    const BlockWords newWords = DescribeBlock(after, language);
+    const auto compare = [&changes](const std::string& function, const FunctionWords& a,
+                                    const FunctionWords& b) {
+        const std::array<std::array<std::string, 3>, 3> fields{{
+            {"mode", a.mode, b.mode},
+            {"scene", a.SceneText(), b.SceneText()},
+            {"target", a.target, b.target},
+        }};
+        for (const auto& [name, x, y] : fields) {
+            if (x != y) {
+                changes.push_back({function + " " + name, x, y});
+            }
+        }
+    };
+    compare("Function 1", oldWords.function1, newWords.function1);
+    compare("Function 2", oldWords.function2, newWords.function2);
+    return changes;
+}
+
+std::optional<SwitchSettings> ParseSettingsForm(std::string_view form, int listOffset,
+                                                std::string& error) {
+    std::vector<std::string_view> items;
+    while (true) {
+        const auto comma = form.find(',');
+        items.push_back(form.substr(0, comma));
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        form.remove_prefix(comma + 1);
+    }
+
+    SwitchSettings settings;
+    std::optional<ModeCode> code;
+    for (int candidate = listOffset; candidate < ModeCodeCount; ++candidate) {
+        if (items.front() == ModeWords[candidate]) {
+            code = static_cast<ModeCode>(candidate);
+            settings.modeIndex = candidate - listOffset;
+        }
+    }
+    if (!code) {
+        error = "unknown mode '" + std::string(items.front()) +
+                "'; valid modes: " + ModeList(listOffset);
+        return std::nullopt;
+    }
+
+    const int sceneEntries = SceneListSize(*code);
+    const int firstScene = *code == ModeCode::JumpThroughScenes ? 1 : 0;
+    bool sceneGiven = false;
+    bool targetGiven = false;
+    for (std::string_view item : std::span(items).subspan(1)) {
+        const auto equals = item.find('=');
+        const std::string_view key = item.substr(0, equals);
+        const std::string_view value =
+            equals == std::string_view::npos ? std::string_view{} : item.substr(equals + 1);
+        const bool isTarget = key == "all" || key == "device" || key == "group";
+        if (key == "scene") {
+            int scene = 0;
+            if (sceneEntries == 0) {
+                error = "mode '" + std::string(items.front()) + "' takes no scene";
+                return std::nullopt;
+            }
+            if (sceneGiven || !ParseInt(value, firstScene, LastScene, scene)) {
+                error = "bad '" + std::string(item) + "'; scene=" + std::to_string(firstScene) +
+                        ".." + std::to_string(LastScene) + " once";
+                return std::nullopt;
+            }
+            settings.sceneIndex = scene - firstScene;
+            sceneGiven = true;
+        } else if (isTarget && !targetGiven) {
+            targetGiven = true;
+            bool valid = true;
+            if (key == "all") {
+                valid = equals == std::string_view::npos;
+                settings.addressKind = static_cast<int>(AddressKind::All);
+            } else if (key == "device") {
+                valid = ParseInt(value, 0, DeviceCount - 1, settings.deviceIndex);
+                settings.addressKind = static_cast<int>(AddressKind::Single);
+            } else {
+                valid = ParseInt(value, 0, GroupCount - 1, settings.groupIndex);
+                settings.addressKind = static_cast<int>(AddressKind::Group);
+            }
+            if (!valid) {
+                error = "bad target '" + std::string(item) +
+                        "'; valid targets: " + std::string(TargetList);
+                return std::nullopt;
+            }
+        } else {
+            error = "unexpected '" + std::string(item) + "'; after the mode come scene=N " +
+                    "(go-to-scene 0..15, jump-through-scenes 1..15) and one target of " +
+                    std::string(TargetList);
+            return std::nullopt;
+        }
+    }
+    if (sceneEntries > 0 && !sceneGiven) {
+        error = "mode '" + std::string(items.front()) +
+                "' needs scene=" + std::to_string(firstScene) + ".." + std::to_string(LastScene);
+        return std::nullopt;
+    }
+    return settings;
+}
+
+std::string SettingsFormHelp() {
+    return "SETTINGS is MODE[,scene=N][,TARGET]:\n"
+           "  MODE    Function 1: " +
+           ModeList(0) +
+           "\n"
+           "          Function 2: " +
+           ModeList(Function2ModeOffset) +
+           "\n"
+           "  scene   go-to-scene: the scene 0..15; jump-through-scenes: the last scene 1..15\n"
+           "  TARGET  " +
+           std::string(TargetList) + " (default all)\n";
+}
+
+}  // namespace tmv14::cli

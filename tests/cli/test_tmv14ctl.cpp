@@ -1,0 +1,431 @@
+#include <signal.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <nlohmann/json.hpp>
+
+#include "support/offscreen_test_main.h"
+#include "ui/dialog_fixture.h"
+#include "ui/file_dialog.h"
+#include "ui/message_boxes.h"
+
+using namespace tmv14;
+using nlohmann::json;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the built tmv14ctl with `arguments`; `environment` entries NAME=VALUE are set, NAME= unset.
+Run Tmv14ctl(const QStringList& arguments, const QStringList& environment = {}) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        env.remove(QString::fromLatin1(name));
+    }
+    for (const QString& entry : environment) {
+        const auto equals = entry.indexOf(QLatin1Char('='));
+        env.insert(entry.left(equals), entry.mid(equals + 1));
+    }
+    process.setProcessEnvironment(env);
+    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tmv14ctl"), arguments);
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+json Parse(const QString& text) {
+    return json::parse(text.toStdString());
+}
+
+const QByteArray ExampleFile =
+    "[switch_0]\naddress_type=1\naddress=12\ngroup=0\ndapc_cmd=0\nmode=4\nscene=3\n"
+    "[switch_1]\naddress_type=2\naddress=0\ngroup=5\ndapc_cmd=0\nmode=3\nscene=7\n";
+const QString ExampleBytes = QStringLiteral("34 18 85 8A");
+
+}  // namespace
+
+class TestTmv14ctl : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void exitCodes_data();
+    void exitCodes();
+    void jsonParsesBack_data();
+    void jsonParsesBack();
+    void writeLoadsFileAsTheDialogDoes_data();
+    void writeLoadsFileAsTheDialogDoes();
+    void writeWithFormsKeepsFunction2();
+    void dryRunSendsNoRegisterWrite();
+    void readSaveOpensInTheDialog_data();
+    void readSaveOpensInTheDialog();
+    void germanModeNames();
+    void commissionManyGateways();
+    void commissionEndsOnCtrlC();
+    void helpListsExitCodes();
+
+private:
+    QTemporaryDir folder_;
+    QString example_;
+};
+
+void TestTmv14ctl::initTestCase() {
+    QVERIFY(folder_.isValid());
+    example_ = folder_.filePath(QStringLiteral("example.cfg"));
+    QFile file(example_);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(ExampleFile);
+}
+
+void TestTmv14ctl::exitCodes_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");  // expected in standard output, or in errors when failing
+    const QString example = QStringLiteral("EXAMPLE");
+    QTest::newRow("list") << QStringList{"--simulate=product=3A73", "list"} << 0
+                          << "product 0x3A73  vendor -  simulated:0  report size 64";
+    QTest::newRow("scan") << QStringList{"scan", "--simulate=devices=7F"} << 0 << "0x7F";
+    QTest::newRow("read") << QStringList{"--simulate=registers=54+86+03+14", "read"} << 0
+                          << "Function 1: GO to scene, scene 5, group 3";
+    QTest::newRow("write") << QStringList{"--simulate", "write", example} << 0
+                           << "written and verified";
+    QTest::newRow("verify equal") << QStringList{"--simulate=registers=34+18+85+8A", "verify",
+                                                 example}
+                                  << 0 << "the gateway holds the file's settings: 34 18 85 8A";
+    QTest::newRow("decode") << QStringList{"decode", "75", "FF", "0x06", "9e"} << 0
+                            << "Function 2: DEADMAN 1-Button-Operation, group 15";
+    QTest::newRow("encode") << QStringList{"encode", "--f1", "go-to-scene,scene=3,group=4", "--f2",
+                                           "on-off-1,device=12"}
+                            << 0 << "registers 8-11: 34 88 03 18";
+    QTest::newRow("verify differs")
+        << QStringList{"--simulate", "verify", example} << 1 << "register 8: 00 -> 34";
+    QTest::newRow("write read back differs")
+        << QStringList{"--simulate=fault=corrupt-readback", "write", example} << 1
+        << "read back other bytes";
+    QTest::newRow("bad form") << QStringList{"--simulate", "write", "--f1", "go-to-scene"} << 2
+                              << "--f1: mode 'go-to-scene' needs scene=0..15";
+    QTest::newRow("function 2 behind two buttons")
+        << QStringList{"encode", "--f1", "dimming-2", "--f2", "on-off-1"} << 2
+        << "Function 2 is unavailable";
+    QTest::newRow("bad setup") << QStringList{"--simulate=fault=melt", "scan"} << 2
+                               << "bad --simulate setup";
+    QTest::newRow("decode three bytes") << QStringList{"decode", "1", "2", "3"} << 2 << "";
+    QTest::newRow("decode no byte")
+        << QStringList{"decode", "1", "2", "3", "100"} << 2 << "'100' is not a byte";
+    QTest::newRow("write without settings")
+        << QStringList{"--simulate", "write"} << 2 << "write needs FILE.cfg or --f1";
+    QTest::newRow("no subcommand") << QStringList{"--simulate"} << 2 << "";
+    QTest::newRow("no adapter") << QStringList{"--simulate=adapters=0", "read"} << 3
+                                << "no adapter found";
+    QTest::newRow("no bus node") << QStringList{"--bus=/nonexistent/i2c-9", "scan"} << 3
+                                 << "/nonexistent/i2c-9: no such I2C bus node";
+    QTest::newRow("bus and simulator") << QStringList{"--bus=/dev/i2c-1", "--simulate", "scan"} << 2
+                                       << "--simulate excludes --bus";
+    QTest::newRow("several adapters")
+        << QStringList{"--simulate=adapters=2", "scan"} << 4 << "attach only one";
+    QTest::newRow("no gateway") << QStringList{"--simulate=devices=none", "write", example} << 5
+                                << "no gateway answered";
+    QTest::newRow("read fails") << QStringList{"--simulate=fault=lost-reply", "read"} << 6
+                                << "could not be read";
+    QTest::newRow("write fails") << QStringList{"--simulate=fault=short-write", "write", example}
+                                 << 7 << "not sent in full";
+    QTest::newRow("read-back fails")
+        << QStringList{"--simulate=fault=lost-readback", "write", example} << 8
+        << "read-back after the write did not arrive";
+    QTest::newRow("missing file") << QStringList{"--simulate", "verify", "/nonexistent/x.cfg"} << 9
+                                  << "no such configuration file";
+    QTest::newRow("not a configuration file")
+        << QStringList{"--simulate", "write", "/etc/hostname"} << 9 << "not a configuration file";
+    QTest::newRow("save fails") << QStringList{"--simulate", "read", "--save",
+                                               "/nonexistent/folder/x.cfg"}
+                                << 9 << "/nonexistent/folder/x.cfg: the folder does not exist";
+    QTest::newRow("commission with a failure")
+        << QStringList{"--simulate=bench=ok+short-write", "commission", example, "--count", "2"}
+        << 10 << "2 gateways: 1 verified, 1 write-failed";
+}
+
+void TestTmv14ctl::exitCodes() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    arguments.replaceInStrings(QStringLiteral("EXAMPLE"), example_);
+    const Run run = Tmv14ctl(arguments);
+    QVERIFY2(run.exitCode == exitCode,
+             qPrintable(QStringLiteral("exit %1\n%2%3").arg(run.exitCode).arg(run.out, run.err)));
+    const QString& stream =
+        exitCode == 0 || exitCode == 10 || run.err.isEmpty() ? run.out : run.err;
+    QVERIFY2(stream.contains(output), qPrintable(run.out + run.err));
+}
+
+void TestTmv14ctl::jsonParsesBack_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("pointer");  // a JSON pointer into the document
+    QTest::addColumn<QString>("value");    // its value, dumped
+    QTest::newRow("list") << QStringList{"list"} << 0 << "/adapters/0/productId"
+                          << "14960";
+    QTest::newRow("scan") << QStringList{"scan"} << 0 << "/address"
+                          << "16";
+    QTest::newRow("read bytes") << QStringList{"read"} << 0 << "/registers/bytes"
+                                << "[84,134,3,20]";
+    QTest::newRow("read words") << QStringList{"read"} << 0 << "/registers/function1/form"
+                                << "\"go-to-scene,scene=5,group=3\"";
+    QTest::newRow("write changes")
+        << QStringList{"write", "--f1", "go-to-scene,scene=6,group=3"} << 0 << "/changes"
+        << R"([{"field":"register 8","new":"64","old":"54"},)"
+           R"({"field":"Function 1 scene","new":"scene 6","old":"scene 5"}])";
+    QTest::newRow("write outcome") << QStringList{"write", "EXAMPLE"} << 0 << "/outcome"
+                                   << "\"verified\"";
+    QTest::newRow("verify") << QStringList{"verify", "EXAMPLE"} << 1 << "/equal"
+                            << "false";
+    QTest::newRow("failure") << QStringList{"--simulate=adapters=0", "scan"} << 3 << "/error"
+                             << "\"no adapter found\"";
+    QTest::newRow("decode") << QStringList{"decode", "01", "FF", "00", "00"} << 0
+                            << "/registers/function2/unused"
+                            << "true";
+    QTest::newRow("dry run reports")
+        << QStringList{"write", "--dry-run", "--f1", "on-off-1,all", "--f2", "dimming-1,group=2"}
+        << 0 << "/reports"
+        << R"(["02 C6 20 08 03 FF 02 84","02 C2 20 08 00 00 00 00","03 04 21 00 00 00 00 00"])";
+}
+
+void TestTmv14ctl::jsonParsesBack() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, pointer);
+    QFETCH(QString, value);
+    arguments.replaceInStrings(QStringLiteral("EXAMPLE"), example_);
+    if (!arguments.first().startsWith(QStringLiteral("--simulate"))) {
+        arguments.prepend(QStringLiteral("--simulate=registers=54+86+03+14"));
+    }
+    const Run run = Tmv14ctl(arguments << QStringLiteral("--json"));
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    const json document = Parse(run.out);
+    QCOMPARE(document.at("exitCode").get<int>(), exitCode);
+    QCOMPARE(QString::fromStdString(document.at(json::json_pointer(pointer.toStdString())).dump()),
+             value);
+}
+
+void TestTmv14ctl::writeLoadsFileAsTheDialogDoes_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("bytes");
+    QTest::newRow("the example") << ExampleFile << ExampleBytes;
+    // Values outside a list select nothing: device -1 is 0xFE, scene -1 under GO to scene is 15.
+    QTest::newRow("out of the lists")
+        << QByteArray(
+               "[switch_0]\naddress_type=1\naddress=64\nmode=4\nscene=16\n"
+               "[switch_1]\naddress_type=2\ngroup=16\nmode=3\nscene=15\n")
+        << "F4 FE 05 FE";
+    // The scene key is read only for the scene modes.
+    QTest::newRow("scene of another mode ignored")
+        << QByteArray(
+               "[switch_0]\naddress_type=0\nmode=2\nscene=9\n"
+               "[switch_1]\naddress_type=3\nmode=0\nscene=9\n")
+        << "02 FF 02 00";
+    QTest::newRow("two buttons take both inputs")
+        << QByteArray("[switch_0]\naddress_type=0\nmode=1\n[switch_1]\naddress_type=0\nmode=4\n")
+        << "01 FF 00 00";
+    QTest::newRow("jump upper bound is scene plus one")
+        << QByteArray(
+               "[switch_0]\naddress_type=2\ngroup=7\nmode=5\nscene=14\n"
+               "[switch_1]\nmode=5\n")
+        << "F5 8E 00 FF";
+}
+
+void TestTmv14ctl::writeLoadsFileAsTheDialogDoes() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, bytes);
+    const QString path = folder_.filePath(QStringLiteral("load.cfg"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(file);
+    out.close();
+    const Run run = Tmv14ctl({"--simulate", "--json", "write", path});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(QString::fromStdString(Parse(run.out)["new"]["hex"].get<std::string>()), bytes);
+
+    // The dialog writes the same bytes after Open Config.
+    DialogFixture f;
+    Boxes boxes;
+    FileDialog::SetNextFileName(path);
+    f.Command("ID_FILE_OPENCONFIG");
+    f.Click(IDC_CONNECT);
+    f.Click(IDC_WRITE);
+    QCOMPARE(boxes.Texts(), QStringList{"Settings transferred successfully."});
+    const auto& registers = f.sim.Device(0x10)->registers;
+    QCOMPARE(
+        QByteArray(reinterpret_cast<const char*>(registers.data()) + 8, 4).toHex(' ').toUpper(),
+        bytes.toLatin1());
+}
+
+void TestTmv14ctl::writeWithFormsKeepsFunction2() {
+    const Run run = Tmv14ctl(
+        {"--simulate=registers=54+86+03+14", "--json", "write", "--f1", "on-off-1,device=3"});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(Parse(run.out)["new"]["hex"].get<std::string>(), std::string("03 06 03 14"));
+
+    // Nothing to keep behind a two-button Function 1: the form must say what Function 2 does.
+    const Run refused =
+        Tmv14ctl({"--simulate=registers=00+FF+00+00", "write", "--f1", "on-off-1,device=3"});
+    QCOMPARE(refused.exitCode, 2);
+    QVERIFY2(refused.err.contains("give --f2"), qPrintable(refused.err));
+}
+
+// The trace of a dry run shows the scan and the read, but no register write report.
+void TestTmv14ctl::dryRunSendsNoRegisterWrite() {
+    const auto registerWrites = [](const QString& trace) {
+        return trace.count(QRegularExpression(QStringLiteral("write pipe 1 \\d+/\\d+: 02 C6 ")));
+    };
+    const Run dry = Tmv14ctl({"--simulate", "--trace", "write", "--dry-run", example_});
+    QCOMPARE(dry.exitCode, 0);
+    QVERIFY2(dry.err.contains("write pipe 1 8/8: 03 04 21 00"), qPrintable(dry.err));  // the read
+    QCOMPARE(registerWrites(dry.err), 0);
+    QVERIFY(dry.out.contains("send  02 C6 20 08 34 18 85 8A"));
+
+    const Run real = Tmv14ctl({"--simulate", "--trace", "write", example_});
+    QCOMPARE(real.exitCode, 0);
+    QCOMPARE(registerWrites(real.err), 1);
+}
+
+void TestTmv14ctl::readSaveOpensInTheDialog_data() {
+    QTest::addColumn<QString>("registers");
+    QTest::addColumn<QStringList>("selections");  // mode, scene, device, group lists of 1 and 2
+    QTest::addColumn<QList<int>>("targets");      // checked radio of each group
+    QTest::newRow("scene, group, device")
+        << "54+86+03+14" << QStringList{"4", "5", "0", "3", "1", "-1", "10", "0"}
+        << QList<int>{IDC_TARGET_GROUP1, IDC_TARGET_SINGLE2};
+    QTest::newRow("jump and group 15")
+        << "75+FF+06+9E" << QStringList{"5", "6", "0", "0", "4", "-1", "0", "15"}
+        << QList<int>{IDC_TARGET_ALL1, IDC_TARGET_GROUP2};
+    QTest::newRow("function 2 go to scene 15")
+        << "06+7E+F4+FF" << QStringList{"6", "-1", "63", "0", "2", "15", "0", "0"}
+        << QList<int>{IDC_TARGET_SINGLE1, IDC_TARGET_ALL2};
+}
+
+void TestTmv14ctl::readSaveOpensInTheDialog() {
+    QFETCH(QString, registers);
+    QFETCH(QStringList, selections);
+    QFETCH(QList<int>, targets);
+    const QString path = folder_.filePath(QStringLiteral("saved-%1.cfg").arg(registers));
+    const Run run = Tmv14ctl({"--simulate=registers=" + registers, "read", "--save", path});
+    QCOMPARE(run.exitCode, 0);
+
+    DialogFixture f;
+    Boxes boxes;
+    FileDialog::SetNextFileName(path);
+    f.Command("ID_FILE_OPENCONFIG");
+    QStringList shown;
+    for (int id : {IDC_MODE1, IDC_SCENE1, IDC_DEVICE1, IDC_GROUP1, IDC_MODE2, IDC_SCENE2,
+                   IDC_DEVICE2, IDC_GROUP2}) {
+        shown << QString::number(f.Item<QComboBox>(id)->currentIndex());
+    }
+    QCOMPARE(shown, selections);
+    for (int id : targets) {
+        QVERIFY(f.Item<QRadioButton>(id)->isChecked());
+    }
+    // And the dialog writes back what was read.
+    f.Click(IDC_CONNECT);
+    f.Click(IDC_WRITE);
+    const auto& held = f.sim.Device(0x10)->registers;
+    QCOMPARE(QStringLiteral("%1+%2+%3+%4")
+                 .arg(held[8], 2, 16, QLatin1Char('0'))
+                 .arg(held[9], 2, 16, QLatin1Char('0'))
+                 .arg(held[10], 2, 16, QLatin1Char('0'))
+                 .arg(held[11], 2, 16, QLatin1Char('0'))
+                 .toUpper(),
+             registers);
+}
+
+void TestTmv14ctl::germanModeNames() {
+    const QStringList read{"--simulate=registers=54+86+03+14", "read"};
+    const Run german = Tmv14ctl(read, {"LANG=de_DE.UTF-8"});
+    QVERIFY2(german.out.contains("Function 1: SZENE aufrufen, scene 5, group 3"),
+             qPrintable(german.out));
+    QVERIFY(german.out.contains("Function 2: EIN/AUS 1-Tast-Bedienung, device 10"));
+    const Run english = Tmv14ctl(read, {"LANG=de_DE.UTF-8", "LC_ALL=C"});
+    QVERIFY2(english.out.contains("Function 1: GO to scene"), qPrintable(english.out));
+}
+
+void TestTmv14ctl::commissionManyGateways() {
+    const Run run = Tmv14ctl({"--simulate=bench=ok+corrupt-readback+ok+no-gateway+ok", "--json",
+                              "commission", example_, "--count", "5"});
+    QCOMPARE(run.exitCode, 10);
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 6);
+    QStringList outcomes;
+    for (const QString& line : lines.mid(0, 5)) {
+        const json entry = Parse(line);
+        QVERIFY(entry.contains("time"));
+        outcomes << QString::fromStdString(entry["outcome"].get<std::string>() + "@" +
+                                           entry["address"].dump());
+    }
+    QCOMPARE(outcomes, (QStringList{"verified@16", "mismatch@16", "verified@16", "no-gateway@null",
+                                    "verified@16"}));
+    const json summary = Parse(lines.last());
+    QCOMPARE(summary["total"].get<int>(), 5);
+    QCOMPARE(summary["summary"].dump(),
+             std::string(R"({"mismatch":1,"no-gateway":1,"verified":3})"));
+
+    const Run allGood =
+        Tmv14ctl({"--simulate=bench=ok+ok+ok", "commission", example_, "--count", "3"});
+    QCOMPARE(allGood.exitCode, 0);
+    QVERIFY2(allGood.out.endsWith("3 gateways: 3 verified\n"), qPrintable(allGood.out));
+    QCOMPARE(allGood.out.count(QStringLiteral("  0x10  verified")), 3);
+}
+
+// The adapter of a plain simulation is never pulled out: the loop waits until Ctrl-C, then sums
+// up.
+void TestTmv14ctl::commissionEndsOnCtrlC() {
+    QProcess process;
+    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tmv14ctl"),
+                  {"--simulate", "commission", example_});
+    QString output;
+    while (!output.contains(QStringLiteral("0x10  verified")) && process.waitForReadyRead(10000)) {
+        output += QString::fromUtf8(process.readAllStandardOutput());
+    }
+    QVERIFY2(output.contains(QStringLiteral("0x10  verified")), qPrintable(output));
+    QTest::qWait(100);
+    QVERIFY(process.state() == QProcess::Running);  // waiting for the adapter to go
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(10000));
+    output += QString::fromUtf8(process.readAllStandardOutput());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY2(output.endsWith(QStringLiteral("1 gateway: 1 verified\n")), qPrintable(output));
+}
+
+// --help and the manual page list the same exit codes.
+void TestTmv14ctl::helpListsExitCodes() {
+    const Run run = Tmv14ctl({"--help"});
+    QCOMPARE(run.exitCode, 0);
+    for (const char* line : {"dimming-2, on-off-2", "bench=LIST"}) {
+        QVERIFY2(run.out.contains(QLatin1String(line)), line);
+    }
+    QFile manual(QStringLiteral(TMV14CTL_MANUAL));
+    QVERIFY(manual.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(manual.readAll());
+    const QString table = run.out.mid(run.out.indexOf(QStringLiteral("Exit codes:")));
+    static const QRegularExpression entry(QStringLiteral("^  (\\d+) +(.+)$"),
+                                          QRegularExpression::MultilineOption);
+    int codes = 0;
+    for (const auto& match : entry.globalMatch(table)) {
+        const QString manualEntry = ".B " + match.captured(1) + "\n" + match.captured(2) + "\n";
+        QVERIFY2(page.contains(manualEntry), qPrintable(manualEntry));
+        ++codes;
+    }
+    QCOMPARE(codes, 11);
+}
+
+TMV14_OFFSCREEN_TEST_MAIN(TestTmv14ctl)
+#include "test_tmv14ctl.moc"
