@@ -1,5 +1,5 @@
-// Build tool: renders the program's SVG drawings to PNG files at 1x and 2x, so that the program
-// shows sharp images without parsing any drawing at start.
+// Build tool: renders SVG drawings to PNG files at 1x and 2x, for the program's images (so that
+// it parses no drawing at start) and for the icon theme's sizes.
 // Usage: tmv14_render_images OUT_DIR SVG:NAME:WIDTH:HEIGHT...   writes NAME.png and NAME@2x.png
 #include <QGuiApplication>
 #include <QImage>
