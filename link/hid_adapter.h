@@ -19,7 +19,7 @@ struct HidDeviceEntry {
     std::uint16_t productId = 0;
     // Names this attachment: a device pulled and plugged back, even at the same path, gets
     // another. Empty when the system does not tell.
-    std::string attachment;
+    std::string attachment{};
 };
 
 // An opened HID device; destroying it closes the device.

@@ -41,11 +41,11 @@ struct SimSetup {
     std::chrono::microseconds transferLatency{0};  // added to every report read or written
     bool realTime = false;  // pauses and read timeouts take real time instead of being recorded
     // Stored from register 8 on in every device at start.
-    std::vector<std::uint8_t> presetRegisters;
+    std::vector<std::uint8_t> presetRegisters{};
     // When not empty: adapters plugged in one at a time in this order instead of `adapterCount`.
     // Asked again for an adapter it holds open, the program finds it pulled out; the next one is
     // attached at the call after that.
-    std::vector<SimBenchAdapter> bench;
+    std::vector<SimBenchAdapter> bench{};
 };
 
 // The --simulate text: comma-separated key=value pairs, e.g. "product=3A73,devices=10+50".
