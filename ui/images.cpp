@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIconEngine>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
 #include <algorithm>
@@ -14,15 +15,23 @@ namespace {
 
 constexpr int ApplicationIconSizes[] = {16, 24, 32, 48, 256};
 
+// Reads one of the build's PNG renderings. Without format detection the image reader takes its
+// built-in PNG reader at once instead of loading every image-format plugin to ask it first.
+QPixmap ReadRendered(const QString& fileName) {
+    QImageReader reader(fileName, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
 // The image `name` as the build rendered it, for the sharpest screen: the 1x rendering on
 // unscaled screens, the 2x one at scale 2, and the 2x one smoothly reduced in between.
 QPixmap Rendered(const QString& name) {
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
     if (ratio <= 1.0) {
-        return QPixmap(QStringLiteral(":/images/%1.png").arg(name));
+        return ReadRendered(QStringLiteral(":/images/%1.png").arg(name));
     }
     constexpr qreal Rendered2x = 2.0;
-    QPixmap pixmap(QStringLiteral(":/images/%1@2x.png").arg(name));
+    QPixmap pixmap = ReadRendered(QStringLiteral(":/images/%1@2x.png").arg(name));
     if (!qFuzzyCompare(ratio, Rendered2x)) {
         pixmap = pixmap.scaled(pixmap.size() * ratio / Rendered2x, Qt::IgnoreAspectRatio,
                                Qt::SmoothTransformation);
@@ -45,7 +54,7 @@ public:
         const QString key = QStringLiteral("tmv14-app-icon-%1").arg(rendered);
         QPixmap pixmap;
         if (!QPixmapCache::find(key, &pixmap)) {
-            pixmap.load(QStringLiteral(":/images/app_icon_%1.png").arg(rendered));
+            pixmap = ReadRendered(QStringLiteral(":/images/app_icon_%1.png").arg(rendered));
             QPixmapCache::insert(key, pixmap);
         }
         return pixmap.size() == size

@@ -2,6 +2,8 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -79,20 +81,32 @@ constexpr std::array<ControlTemplate, 38> MainTemplate{{
 }};
 
 // A bold face of the dialog's family whose cell is at most `cellHeight` pixels high and whose
-// text fits each label: faces wider than the one the layout was drawn for must not clip.
+// text fits each label: faces wider than the one the layout was drawn for must not clip. Faces of
+// one family are about as high for their size as the dialog's own, so the search starts at that
+// proportion: each size tried loads a face, two are usually enough.
 QFont LabelFont(const QFont& dialogFont, int cellHeight, std::initializer_list<QLabel*> labels) {
+    constexpr int SmallestSize = 2;
     QFont font(dialogFont.family());
     font.setBold(true);
-    for (int size = cellHeight; size > 1; --size) {
+    auto fits = [&](int size) {
         font.setPixelSize(size);
         const QFontMetrics metrics(font);
-        const bool fits = std::ranges::all_of(labels, [&](QLabel* label) {
-            return metrics.horizontalAdvance(label->text()) <= label->width();
-        });
-        if (metrics.height() <= cellHeight && fits) {
-            break;
+        return metrics.height() <= cellHeight && std::ranges::all_of(labels, [&](QLabel* label) {
+                   return metrics.horizontalAdvance(label->text()) <= label->width();
+               });
+    };
+    const int dialogCell = std::max(1, QFontMetrics(dialogFont).height());
+    int size = std::clamp(cellHeight * QFontInfo(dialogFont).pixelSize() / dialogCell, SmallestSize,
+                          cellHeight);
+    if (fits(size)) {
+        while (size < cellHeight && fits(size + 1)) {
+            ++size;
+        }
+    } else {
+        while (size > SmallestSize && !fits(--size)) {
         }
     }
+    font.setPixelSize(size);
     return font;
 }
 

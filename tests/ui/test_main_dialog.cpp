@@ -63,6 +63,16 @@ void TestMainDialog::stateAfterStart() {
     QCOMPARE(dialog->windowTitle(), QString("TMV14 Vorozuzeviza"));
     QVERIFY(f.Item(IDC_LABEL_DONGLE)->font().bold());
     QVERIFY(QFontMetrics(f.Item(IDC_LABEL_DONGLE)->font()).height() <= 22);
+    {  // the largest bold size that fits: one pixel more is too high or clips a label
+        QFont larger = f.Item(IDC_LABEL_DONGLE)->font();
+        larger.setPixelSize(larger.pixelSize() + 1);
+        const QFontMetrics metrics(larger);
+        const auto clips = [&](int id) {
+            auto* label = f.Item<QLabel>(id);
+            return metrics.horizontalAdvance(label->text()) > label->width();
+        };
+        QVERIFY(metrics.height() > 22 || clips(IDC_LABEL_DONGLE) || clips(IDC_LABEL_GATEWAY));
+    }
     QCOMPARE(dialog->focusWidget(), f.Item(IDC_CONNECT));
     QCOMPARE(f.sim.Transcript().size(), 0u);  // no adapter is touched before Connect
 
