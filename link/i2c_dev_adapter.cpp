@@ -22,6 +22,10 @@ namespace {
 
 constexpr std::string_view BusPrefix = "i2c-";
 
+I2cNodeInfo InfoOf(const struct stat& status) {
+    return I2cNodeInfo{status.st_dev, status.st_ino, status.st_gid, S_ISCHR(status.st_mode)};
+}
+
 class LinuxBusNode final : public I2cBusNode {
 public:
     explicit LinuxBusNode(int fd) : fd_(fd) {}
@@ -40,6 +44,14 @@ public:
         return ::ioctl(fd_, I2C_TIMEOUT, tenMilliseconds) < 0 ? errno : 0;
     }
 
+    I2cNodeInfo Identity() override {
+        struct stat status {};
+        if (::fstat(fd_, &status) != 0) {
+            return {};
+        }
+        return InfoOf(status);
+    }
+
 private:
     int fd_;
 };
@@ -51,7 +63,7 @@ public:
         if (::stat(path.c_str(), &status) != 0) {
             return std::nullopt;
         }
-        return I2cNodeInfo{status.st_dev, status.st_ino, status.st_gid, S_ISCHR(status.st_mode)};
+        return InfoOf(status);
     }
 
     std::unique_ptr<I2cBusNode> Open(const std::string& path, int& error) override {
@@ -111,8 +123,8 @@ std::unique_ptr<I2cBusNode> OpenI2cBus(I2cDevSystem& system, const std::string& 
 
 std::vector<I2cBusEntry> ListI2cBuses(const std::filesystem::path& classDirectory) {
     std::vector<std::pair<int, I2cBusEntry>> numbered;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(classDirectory, error)) {
+    std::error_code listError;
+    for (const auto& entry : std::filesystem::directory_iterator(classDirectory, listError)) {
         const std::string name = entry.path().filename().string();
         if (!name.starts_with(BusPrefix)) {
             continue;
@@ -177,7 +189,8 @@ AdapterHandle I2cDevAdapter::OpenAdapter() {
     }
     auto opened = std::make_unique<OpenedBus>();
     opened->node = std::move(node);
-    opened->info = system_->Stat(path_).value_or(I2cNodeInfo{});
+    // The node opened, not whatever a second look at the path would find.
+    opened->info = opened->node->Identity();
     opened_.push_back(std::move(opened));
     return opened_.back().get();
 }

@@ -372,6 +372,19 @@ void TestI2cDevAdapter::handleFollowsTheNode() {
     bus.system->ReplaceNode();
     const AdapterHandle third = adapter.OpenAdapter();
     QVERIFY(third && third != first && third != second);
+
+    // Replaced just after open(): the handle belongs to the node opened, now gone from the path.
+    adapter.CloseAdapter(third);
+    bool replaced = false;
+    bus.system->afterOpen = [&] {
+        if (!std::exchange(replaced, true)) {
+            bus.system->ReplaceNode();
+        }
+    };
+    const AdapterHandle fourth = adapter.OpenAdapter();
+    QVERIFY(fourth);
+    const AdapterHandle fifth = adapter.OpenAdapter();
+    QVERIFY(fifth && fifth != fourth);
 }
 
 void TestI2cDevAdapter::reportsOfOtherLengthsOrWithoutHandle() {
