@@ -87,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (WriteRegisterBlock(adapter, handle, 0x20, Example) == WriteOutcome::Verified) {
         const auto& reply = adapter.lastRead;
         Require(reportSize > 0 && reply.size() == reportSize);
+        Require(reply[ReadReply::CountOffset] == RegisterBlockSize);
         Require(RegisterBlock{reply[ReadReply::DataOffset], reply[ReadReply::DataOffset + 1],
                               reply[ReadReply::DataOffset + 2],
                               reply[ReadReply::DataOffset + 3]} == Example);

@@ -22,6 +22,10 @@ namespace {
 
 constexpr std::string_view BusPrefix = "i2c-";
 
+I2cNodeInfo InfoOf(const struct stat& status) {
+    return I2cNodeInfo{status.st_dev, status.st_ino, status.st_gid, S_ISCHR(status.st_mode)};
+}
+
 class LinuxBusNode final : public I2cBusNode {
 public:
     explicit LinuxBusNode(int fd) : fd_(fd) {}
@@ -40,6 +44,14 @@ public:
         return ::ioctl(fd_, I2C_TIMEOUT, tenMilliseconds) < 0 ? errno : 0;
     }
 
+    I2cNodeInfo Identity() override {
+        struct stat status {};
+        if (::fstat(fd_, &status) != 0) {
+            return {};
+        }
+        return InfoOf(status);
+    }
+
 private:
     int fd_;
 };
@@ -51,7 +63,7 @@ public:
         if (::stat(path.c_str(), &status) != 0) {
             return std::nullopt;
         }
-        return I2cNodeInfo{status.st_dev, status.st_ino, status.st_gid, S_ISCHR(status.st_mode)};
+        return InfoOf(status);
     }
 
     std::unique_ptr<I2cBusNode> Open(const std::string& path, int& error) override {
@@ -111,8 +123,8 @@ std::unique_ptr<I2cBusNode> OpenI2cBus(I2cDevSystem& system, const std::string& 
 
 std::vector<I2cBusEntry> ListI2cBuses(const std::filesystem::path& classDirectory) {
     std::vector<std::pair<int, I2cBusEntry>> numbered;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(classDirectory, error)) {
+    std::error_code listError;
+    for (const auto& entry : std::filesystem::directory_iterator(classDirectory, listError)) {
         const std::string name = entry.path().filename().string();
         if (!name.starts_with(BusPrefix)) {
             continue;
@@ -177,7 +189,8 @@ AdapterHandle I2cDevAdapter::OpenAdapter() {
     }
     auto opened = std::make_unique<OpenedBus>();
     opened->node = std::move(node);
-    opened->info = system_->Stat(path_).value_or(I2cNodeInfo{});
+    // The node opened, not whatever a second look at the path would find.
+    opened->info = opened->node->Identity();
     opened_.push_back(std::move(opened));
     return opened_.back().get();
 }
@@ -234,20 +247,13 @@ std::optional<std::vector<std::uint8_t>> I2cDevAdapter::Execute(OpenedBus& bus,
 std::optional<std::vector<std::uint8_t>> I2cDevAdapter::ExecuteWrite(OpenedBus& bus,
                                                                      const std::uint8_t* report) {
     const std::uint32_t size = ReportSize(*this, &bus);
-    std::vector<std::uint8_t> reply(size, 0);
-    reply[ReportIdOffset] = WriteReport::Id;
-    const std::uint8_t countByte = report[WriteReport::CountOffset];
-    const std::uint32_t count = countByte & WriteReport::CountMask;  // address byte included
-    const std::uint8_t addressByte = report[WriteReport::AddressOffset];
-    const bool wellFormed = (countByte & WriteReport::CountFlags) == WriteReport::CountFlags &&
-                            count >= 1 && WriteReport::AddressOffset + count <= size &&
-                            !(addressByte & ReadBit);
-    if (!wellFormed) {
+    auto reply = EmptyReply(WriteReport::Id, size);
+    const auto transfer = ParseWriteReport(report, size);
+    if (!transfer) {
         return reply;  // status 0: nothing went out
     }
-    std::vector<std::uint8_t> data(report + WriteReport::DataOffset,
-                                   report + WriteReport::DataOffset + count - 1);
-    i2c_msg message{static_cast<__u16>(addressByte >> 1), 0, static_cast<__u16>(data.size()),
+    std::vector<std::uint8_t> data(transfer->data.begin(), transfer->data.end());
+    i2c_msg message{static_cast<__u16>(transfer->address), 0, static_cast<__u16>(data.size()),
                     data.data()};
     if (bus.node->Transfer({&message, 1}) != 0) {
         if (NodeGone(bus)) {
@@ -255,23 +261,19 @@ std::optional<std::vector<std::uint8_t>> I2cDevAdapter::ExecuteWrite(OpenedBus& 
         }
         return reply;  // status 0: not acknowledged, or the bus failed
     }
-    reply[WriteReply::StatusOffset] = static_cast<std::uint8_t>(count);
+    reply[WriteReply::StatusOffset] = transfer->BusByteCount();
     return reply;
 }
 
 std::optional<std::vector<std::uint8_t>> I2cDevAdapter::ExecuteRead(OpenedBus& bus,
                                                                     const std::uint8_t* report) {
     const std::uint32_t size = ReportSize(*this, &bus);
-    std::vector<std::uint8_t> reply(size, 0);
-    reply[ReportIdOffset] = ReadRequest::Id;
-    const std::uint8_t count = report[ReadRequest::CountOffset];
-    const std::uint8_t addressByte = report[ReadRequest::AddressOffset];
-    const bool wellFormed =
-        count >= 1 && ReadReply::DataOffset + count <= size && (addressByte & ReadBit);
-    if (!wellFormed) {
+    auto reply = EmptyReply(ReadRequest::Id, size);
+    const auto transfer = ParseReadRequest(report, size);
+    if (!transfer) {
         return reply;  // count 0: nothing read
     }
-    i2c_msg message{static_cast<__u16>(addressByte >> 1), I2C_M_RD, count,
+    i2c_msg message{static_cast<__u16>(transfer->address), I2C_M_RD, transfer->count,
                     reply.data() + ReadReply::DataOffset};
     if (bus.node->Transfer({&message, 1}) != 0) {
         if (NodeGone(bus)) {
@@ -279,7 +281,7 @@ std::optional<std::vector<std::uint8_t>> I2cDevAdapter::ExecuteRead(OpenedBus& b
         }
         return reply;  // count 0 and no data: i2c-dev copies nothing back from a failed read
     }
-    reply[ReadReply::CountOffset] = count;
+    reply[ReadReply::CountOffset] = transfer->count;
     return reply;
 }
 

@@ -38,6 +38,8 @@ public:
     virtual int Transfer(std::span<i2c_msg> messages) = 0;
     // ioctl I2C_TIMEOUT: the bus adapter's transfer time-out in units of 10 ms. 0 or errno.
     virtual int SetTimeout(unsigned long tenMilliseconds) = 0;
+    // fstat() of the opened node: the node this is, whatever lies at its path by now.
+    virtual I2cNodeInfo Identity() = 0;
 };
 
 // The few system calls the driver makes, so that tests can put a bus model behind them.

@@ -29,6 +29,32 @@ void BuildWriteReport(ReportBuffer& buffer, std::uint8_t addressByte,
     std::copy(data.begin(), data.end(), buffer.begin() + WriteReport::DataOffset);
 }
 
+std::optional<WriteTransfer> ParseWriteReport(const std::uint8_t* report, std::uint32_t size) {
+    const std::uint8_t countByte = report[WriteReport::CountOffset];
+    const std::uint32_t count = countByte & WriteReport::CountMask;  // address byte included
+    const std::uint8_t addressByte = report[WriteReport::AddressOffset];
+    if ((countByte & WriteReport::CountFlags) != WriteReport::CountFlags || count < 1 ||
+        WriteReport::AddressOffset + count > size || (addressByte & ReadBit)) {
+        return std::nullopt;
+    }
+    return WriteTransfer{addressByte >> 1, {report + WriteReport::DataOffset, count - 1}};
+}
+
+std::optional<ReadTransfer> ParseReadRequest(const std::uint8_t* report, std::uint32_t size) {
+    const std::uint8_t count = report[ReadRequest::CountOffset];
+    const std::uint8_t addressByte = report[ReadRequest::AddressOffset];
+    if (count < 1 || ReadReply::DataOffset + count > size || !(addressByte & ReadBit)) {
+        return std::nullopt;
+    }
+    return ReadTransfer{addressByte >> 1, count};
+}
+
+std::vector<std::uint8_t> EmptyReply(std::uint8_t id, std::uint32_t size) {
+    std::vector<std::uint8_t> reply(size, 0);
+    reply[ReportIdOffset] = id;
+    return reply;
+}
+
 std::uint32_t ReportSize(Adapter& adapter, AdapterHandle handle) {
     return ReportSizeOfProduct(adapter.GetAdapterProductId(handle));
 }

@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include "link/adapter.h"
 
@@ -65,6 +68,30 @@ inline constexpr std::uint8_t ProbeReadCount = 2;
 // Puts an I2C write report into `buffer`: `data` follows the write-direction address byte.
 void BuildWriteReport(ReportBuffer& buffer, std::uint8_t addressByte,
                       std::initializer_list<std::uint8_t> data);
+
+// A write report as an adapter takes it apart: the 7-bit address and the bytes after it.
+struct WriteTransfer {
+    int address;
+    std::span<const std::uint8_t> data;
+    // The reply's status when the transfer is acknowledged: bytes on the bus, address included.
+    std::uint8_t BusByteCount() const { return static_cast<std::uint8_t>(data.size() + 1); }
+};
+
+// A read request as an adapter takes it apart.
+struct ReadTransfer {
+    int address;
+    std::uint8_t count;
+};
+
+// The transfer a write report of `size` bytes asks for; empty when the count byte lacks its flags
+// or is 0, the data run past the report, or the address byte has the read bit.
+std::optional<WriteTransfer> ParseWriteReport(const std::uint8_t* report, std::uint32_t size);
+// The transfer a read request of `size` bytes asks for; empty when the count is 0, the data would
+// not fit a read reply of `size` bytes, or the address byte lacks the read bit.
+std::optional<ReadTransfer> ParseReadRequest(const std::uint8_t* report, std::uint32_t size);
+
+// An adapter's reply of `size` bytes to a report of kind `id` that did nothing: status or count 0.
+std::vector<std::uint8_t> EmptyReply(std::uint8_t id, std::uint32_t size);
 
 // Report length of the adapter behind `handle` from the product table; 0 for an unknown id
 // (then every transfer is empty and fails). Asks the product id on every call.

@@ -30,8 +30,8 @@ namespace {
 constexpr std::uint32_t UnknownProductReportSize = 8;
 
 std::uint32_t NativeReportSize(std::uint32_t productId) {
-    const AdapterProduct* product = FindProduct(productId);
-    return product ? product->reportSize : UnknownProductReportSize;
+    const std::uint32_t size = ReportSizeOfProduct(productId);
+    return size != 0 ? size : UnknownProductReportSize;
 }
 
 bool StartsInI2cMode(std::uint32_t productId) {
@@ -347,44 +347,34 @@ std::vector<std::uint8_t> SimAdapter::Execute(Plug& plug, const std::uint8_t* re
 
 std::vector<std::uint8_t> SimAdapter::ExecuteWrite(const std::uint8_t* report, std::uint32_t size,
                                                    bool busOn) {
-    std::vector<std::uint8_t> reply(size, 0);
-    reply[ReportIdOffset] = WriteReport::Id;
-    const std::uint8_t countByte = report[WriteReport::CountOffset];
-    const std::uint32_t count = countByte & WriteReport::CountMask;
-    const std::uint8_t addressByte = report[WriteReport::AddressOffset];
-    const bool wellFormed = (countByte & WriteReport::CountFlags) == WriteReport::CountFlags &&
-                            count >= 1 && WriteReport::AddressOffset + count <= size &&
-                            !(addressByte & ReadBit);
-    if (!busOn || !wellFormed ||
-        !bus_.Write(addressByte >> 1, report + WriteReport::DataOffset, count - 1)) {
+    auto reply = EmptyReply(WriteReport::Id, size);
+    const auto transfer = ParseWriteReport(report, size);
+    if (!busOn || !transfer ||
+        !bus_.Write(transfer->address, transfer->data.data(), transfer->data.size())) {
         return reply;  // status 0: nobody acknowledged
     }
-    registerWritten_ = registerWritten_ || IsRegisterTransfer(static_cast<std::uint8_t>(count));
-    reply[WriteReply::StatusOffset] = static_cast<std::uint8_t>(count);
+    registerWritten_ = registerWritten_ || IsRegisterTransfer(transfer->BusByteCount());
+    reply[WriteReply::StatusOffset] = transfer->BusByteCount();
     return reply;
 }
 
 std::vector<std::uint8_t> SimAdapter::ExecuteRead(const std::uint8_t* report, std::uint32_t size,
                                                   bool busOn) {
-    std::vector<std::uint8_t> reply(size, 0);
-    reply[ReportIdOffset] = ReadRequest::Id;
-    const std::uint8_t count = report[ReadRequest::CountOffset];
-    const std::uint8_t addressByte = report[ReadRequest::AddressOffset];
-    const bool wellFormed =
-        count >= 1 && ReadReply::DataOffset + count <= size && (addressByte & ReadBit);
-    if (!busOn || !wellFormed || !Device(addressByte >> 1)) {
+    auto reply = EmptyReply(ReadRequest::Id, size);
+    const auto transfer = ParseReadRequest(report, size);
+    if (!busOn || !transfer || !Device(transfer->address)) {
         return reply;  // count 0: nothing read
     }
     const bool lost = setup_.fault == SimFault::LostReply ||
                       (setup_.fault == SimFault::LostReadBack && registerWritten_);
-    if (IsRegisterTransfer(count) && lost) {
+    if (IsRegisterTransfer(transfer->count) && lost) {
         return {};
     }
-    bus_.Read(addressByte >> 1, reply.data() + ReadReply::DataOffset, count);
-    if (IsRegisterTransfer(count) && setup_.fault == SimFault::CorruptReadBack) {
+    bus_.Read(transfer->address, reply.data() + ReadReply::DataOffset, transfer->count);
+    if (IsRegisterTransfer(transfer->count) && setup_.fault == SimFault::CorruptReadBack) {
         reply[ReadReply::DataOffset] ^= 0xFF;
     }
-    reply[ReadReply::CountOffset] = count;
+    reply[ReadReply::CountOffset] = transfer->count;
     return reply;
 }
 

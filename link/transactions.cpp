@@ -17,7 +17,14 @@ std::uint32_t FetchRegisterBlock(Adapter& adapter, AdapterHandle handle, std::ui
     return adapter.ReadAdapterReport(handle, AdapterPipe, buffer.data(), size);
 }
 
-RegisterBlock BlockFromReply(const ReportBuffer& buffer) {
+// The block in a read reply of `received` bytes; empty unless the reply reaches the block's last
+// byte and byte 1 says all four were read. An adapter pads a failed read with zeros, so the bytes
+// alone never prove that anything was read.
+std::optional<RegisterBlock> BlockFromReply(const ReportBuffer& buffer, std::uint32_t received) {
+    if (received < ReadReply::DataOffset + RegisterBlockSize ||
+        buffer[ReadReply::CountOffset] != RegisterBlockSize) {
+        return std::nullopt;
+    }
     const auto* data = buffer.data() + ReadReply::DataOffset;
     return RegisterBlock{data[0], data[1], data[2], data[3]};
 }
@@ -40,23 +47,19 @@ WriteOutcome WriteRegisterBlock(Adapter& adapter, AdapterHandle handle, std::uin
     if (size == 0 || written != size) {
         return WriteOutcome::WriteFailed;
     }
-    if (FetchRegisterBlock(adapter, handle, addressByte, size, buffer) != size) {
+    const std::uint32_t received = FetchRegisterBlock(adapter, handle, addressByte, size, buffer);
+    const auto readBack = received == size ? BlockFromReply(buffer, received) : std::nullopt;
+    if (!readBack) {
         return WriteOutcome::ReadBackFailed;
     }
-    return BlockFromReply(buffer) == block ? WriteOutcome::Verified : WriteOutcome::Mismatch;
+    return *readBack == block ? WriteOutcome::Verified : WriteOutcome::Mismatch;
 }
 
 std::optional<RegisterBlock> ReadRegisterBlock(Adapter& adapter, AdapterHandle handle,
                                                std::uint8_t addressByte) {
     const std::uint32_t size = ReportSize(adapter, handle);
     ReportBuffer buffer;
-    const std::uint32_t got = FetchRegisterBlock(adapter, handle, addressByte, size, buffer);
-    // A reply that ends before the block's last byte is no answer, whatever byte 1 says.
-    if (got < ReadReply::DataOffset + RegisterBlockSize ||
-        buffer[ReadReply::CountOffset] != RegisterBlockSize) {
-        return std::nullopt;
-    }
-    return BlockFromReply(buffer);
+    return BlockFromReply(buffer, FetchRegisterBlock(adapter, handle, addressByte, size, buffer));
 }
 
 std::uint8_t FindGateway(Adapter& adapter, AdapterHandle handle, const ScanProgress& progress) {

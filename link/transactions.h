@@ -13,8 +13,8 @@ namespace tmv14 {
 enum class WriteOutcome {
     Verified,        // the four bytes read back equal the four written
     WriteFailed,     // the write report was not written in full; no read-back was made
-    ReadBackFailed,  // the read reply did not arrive in full
-    Mismatch,        // the read reply arrived in full but differs
+    ReadBackFailed,  // the read reply did not arrive in full or byte 1 does not say four bytes
+    Mismatch,        // the four bytes were read back but differ
 };
 
 // The gateway needs this long after a register write before it answers again.

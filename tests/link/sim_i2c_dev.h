@@ -26,7 +26,8 @@ public:
     std::function<int(const i2c_msg&)> fault;
     bool present = true;
     bool characterDevice = true;
-    int openError = 0;  // open() fails with this errno value
+    int openError = 0;                // open() fails with this errno value
+    std::function<void()> afterOpen;  // runs once open() has succeeded
     std::uint32_t group = 998;
     std::string groupName = "i2c";
 
@@ -47,7 +48,14 @@ public:
 
     std::unique_ptr<tmv14::I2cBusNode> Open(const std::string& path, int& error) override {
         error = !Stat(path) ? ENOENT : openError;
-        return error ? nullptr : std::make_unique<Node>(*this, inode_);
+        if (error) {
+            return nullptr;
+        }
+        auto node = std::make_unique<Node>(*this, inode_);
+        if (afterOpen) {
+            afterOpen();
+        }
+        return node;
     }
 
     std::string GroupName(std::uint32_t id) override { return id == group ? groupName : ""; }
@@ -69,6 +77,9 @@ private:
         int SetTimeout(unsigned long tenMilliseconds) override {
             system_.ioctls.push_back("TIMEOUT " + std::to_string(tenMilliseconds));
             return 0;
+        }
+        tmv14::I2cNodeInfo Identity() override {
+            return {1, inode_, system_.group, system_.characterDevice};
         }
 
     private:

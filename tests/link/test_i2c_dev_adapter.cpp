@@ -13,6 +13,7 @@
 using namespace tmv14;
 
 Q_DECLARE_METATYPE(tmv14::WriteOutcome)
+Q_DECLARE_METATYPE(tmv14::RegisterBlock)
 Q_DECLARE_METATYPE(tmv14::ConnectOutcome)
 Q_DECLARE_METATYPE(std::vector<int>)
 
@@ -188,6 +189,7 @@ void TestI2cDevAdapter::repliesAsTheSimulatedAdapter() {
 }
 
 void TestI2cDevAdapter::writeFaults_data() {
+    QTest::addColumn<RegisterBlock>("written");
     QTest::addColumn<int>("failingLength");  // the message that fails: 5 block, 1 pointer, 4 read
     QTest::addColumn<int>("error");
     QTest::addColumn<bool>("nodeGone");
@@ -195,29 +197,35 @@ void TestI2cDevAdapter::writeFaults_data() {
     QTest::addColumn<QStringList>("ioctls");
 
     QTest::newRow("block write not acknowledged")
-        << 5 << ENXIO << false << WriteOutcome::Mismatch
+        << Example << 5 << ENXIO << false << WriteOutcome::Mismatch
         << QStringList{"10 W 08 54 86 03 14 ENXIO", "10 W 08", "10 R 4"};
     QTest::newRow("block data not acknowledged")
-        << 5 << EREMOTEIO << false << WriteOutcome::Mismatch
+        << Example << 5 << EREMOTEIO << false << WriteOutcome::Mismatch
         << QStringList{"10 W 08 54 86 03 14 EREMOTEIO", "10 W 08", "10 R 4"};
     QTest::newRow("arbitration lost on the pointer write")
-        << 1 << EAGAIN << false << WriteOutcome::Mismatch
+        << Example << 1 << EAGAIN << false << WriteOutcome::Mismatch
         << QStringList{"10 W 08 54 86 03 14", "10 W 08 EAGAIN", "10 R 4"};
+    // Nothing was read back, whatever the zero-padded reply's bytes are.
     QTest::newRow("bus error on the read-back")
-        << 4 << EIO << false << WriteOutcome::Mismatch
+        << Example << 4 << EIO << false << WriteOutcome::ReadBackFailed
         << QStringList{"10 W 08 54 86 03 14", "10 W 08", "10 R 4 EIO"};
     QTest::newRow("time-out on the read-back")
-        << 4 << ETIMEDOUT << false << WriteOutcome::Mismatch
+        << Example << 4 << ETIMEDOUT << false << WriteOutcome::ReadBackFailed
         << QStringList{"10 W 08 54 86 03 14", "10 W 08", "10 R 4 ETIMEDOUT"};
+    QTest::newRow("zeros written, read-back not acknowledged")
+        << RegisterBlock{0x00, 0x00, 0x00, 0x00} << 4 << ENXIO << false
+        << WriteOutcome::ReadBackFailed
+        << QStringList{"10 W 08 00 00 00 00", "10 W 08", "10 R 4 ENXIO"};
     QTest::newRow("node gone during the block write")
-        << 5 << ENODEV << true << WriteOutcome::WriteFailed
+        << Example << 5 << ENODEV << true << WriteOutcome::WriteFailed
         << QStringList{"10 W 08 54 86 03 14 ENODEV"};
     QTest::newRow("node gone during the read-back")
-        << 4 << ENODEV << true << WriteOutcome::ReadBackFailed
+        << Example << 4 << ENODEV << true << WriteOutcome::ReadBackFailed
         << QStringList{"10 W 08 54 86 03 14", "10 W 08", "10 R 4 ENODEV"};
 }
 
 void TestI2cDevAdapter::writeFaults() {
+    QFETCH(RegisterBlock, written);
     QFETCH(int, failingLength);
     QFETCH(int, error);
     QFETCH(bool, nodeGone);
@@ -235,7 +243,7 @@ void TestI2cDevAdapter::writeFaults() {
         }
         return error;
     };
-    QCOMPARE(WriteRegisterBlock(*bus.adapter, connected.handle, connected.gatewayAddress, Example),
+    QCOMPARE(WriteRegisterBlock(*bus.adapter, connected.handle, connected.gatewayAddress, written),
              outcome);
     QCOMPARE(Lines(bus.system->ioctls), ioctls);
 }
@@ -364,6 +372,19 @@ void TestI2cDevAdapter::handleFollowsTheNode() {
     bus.system->ReplaceNode();
     const AdapterHandle third = adapter.OpenAdapter();
     QVERIFY(third && third != first && third != second);
+
+    // Replaced just after open(): the handle belongs to the node opened, now gone from the path.
+    adapter.CloseAdapter(third);
+    bool replaced = false;
+    bus.system->afterOpen = [&] {
+        if (!std::exchange(replaced, true)) {
+            bus.system->ReplaceNode();
+        }
+    };
+    const AdapterHandle fourth = adapter.OpenAdapter();
+    QVERIFY(fourth);
+    const AdapterHandle fifth = adapter.OpenAdapter();
+    QVERIFY(fifth && fifth != fourth);
 }
 
 void TestI2cDevAdapter::reportsOfOtherLengthsOrWithoutHandle() {

@@ -21,6 +21,10 @@ private slots:
     void probeFailsOnlyOnEmptyWrite();
     void setRegisterPointer();
     void requestRead();
+    void parseWriteReport_data();
+    void parseWriteReport();
+    void parseReadRequest_data();
+    void parseReadRequest();
 };
 
 void TestReports::reportSizeAndEnable_data() {
@@ -158,6 +162,60 @@ void TestReports::requestRead() {
     QCOMPARE(adapter.writes, (std::vector<Bytes>{Padded({0x03, 0x04, 0x21}, 64)}));
     adapter.shortenWritesBy = 3;
     QCOMPARE(RequestRead(adapter, adapter.Handle(), 0x20, 4), 61u);
+}
+
+void TestReports::parseWriteReport_data() {
+    QTest::addColumn<Bytes>("report");
+    QTest::addColumn<int>("address");  // -1: malformed
+    QTest::addColumn<Bytes>("data");
+    QTest::newRow("register block") << Padded({0x02, 0xC6, 0x20, 0x08, 0x54, 0x86, 0x03, 0x14}, 8)
+                                    << 0x10 << Bytes{0x08, 0x54, 0x86, 0x03, 0x14};
+    QTest::newRow("address byte only") << Padded({0x02, 0xC1, 0x20}, 8) << 0x10 << Bytes{};
+    QTest::newRow("count flags missing") << Padded({0x02, 0x02, 0x20, 0x08}, 8) << -1 << Bytes{};
+    QTest::newRow("count 0") << Padded({0x02, 0xC0, 0x20}, 8) << -1 << Bytes{};
+    QTest::newRow("read bit set") << Padded({0x02, 0xC2, 0x21, 0x08}, 8) << -1 << Bytes{};
+    QTest::newRow("fills the report")
+        << Padded({0x02, 0xC6, 0x20, 1, 2, 3, 4, 5}, 8) << 0x10 << Bytes{1, 2, 3, 4, 5};
+    QTest::newRow("runs past the report")
+        << Padded({0x02, 0xC7, 0x20, 1, 2, 3, 4, 5}, 8) << -1 << Bytes{};
+}
+
+void TestReports::parseWriteReport() {
+    QFETCH(Bytes, report);
+    QFETCH(int, address);
+    QFETCH(Bytes, data);
+    const auto transfer =
+        ParseWriteReport(report.data(), static_cast<std::uint32_t>(report.size()));
+    QCOMPARE(transfer.has_value(), address >= 0);
+    if (transfer) {
+        QCOMPARE(transfer->address, address);
+        QCOMPARE(Bytes(transfer->data.begin(), transfer->data.end()), data);
+        QCOMPARE(transfer->BusByteCount(), static_cast<std::uint8_t>(data.size() + 1));
+    }
+}
+
+void TestReports::parseReadRequest_data() {
+    QTest::addColumn<Bytes>("report");
+    QTest::addColumn<int>("address");  // -1: malformed
+    QTest::addColumn<int>("count");
+    QTest::newRow("register block") << Padded({0x03, 0x04, 0x21}, 8) << 0x10 << 4;
+    QTest::newRow("fills the reply") << Padded({0x03, 0x06, 0x21}, 8) << 0x10 << 6;
+    QTest::newRow("runs past the reply") << Padded({0x03, 0x07, 0x21}, 8) << -1 << 0;
+    QTest::newRow("count 0") << Padded({0x03, 0x00, 0x21}, 8) << -1 << 0;
+    QTest::newRow("read bit missing") << Padded({0x03, 0x04, 0x20}, 8) << -1 << 0;
+}
+
+void TestReports::parseReadRequest() {
+    QFETCH(Bytes, report);
+    QFETCH(int, address);
+    QFETCH(int, count);
+    const auto transfer =
+        ParseReadRequest(report.data(), static_cast<std::uint32_t>(report.size()));
+    QCOMPARE(transfer.has_value(), address >= 0);
+    if (transfer) {
+        QCOMPARE(transfer->address, address);
+        QCOMPARE(int(transfer->count), count);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestReports)

@@ -15,6 +15,8 @@ private slots:
     void parseSetup();
     void handlesFollowTheAttachedAdapter();
     void nullHandleIsHarmless();
+    void reportLengthOfEachProduct_data();
+    void reportLengthOfEachProduct();
     void benchAndRegisterSetup_data();
     void benchAndRegisterSetup();
     void benchAdaptersComeAndGo();
@@ -112,6 +114,29 @@ void TestSimAdapter::nullHandleIsHarmless() {
     QCOMPARE(sim.WriteAdapterReport(handle, 1, buffer, 7), 0u);
     QCOMPARE(sim.WriteAdapterReport(handle, 2, buffer, 8), 0u);
     QCOMPARE(sim.WriteAdapterReport(handle, 1, buffer, 0), 0u);
+}
+
+void TestSimAdapter::reportLengthOfEachProduct_data() {
+    QTest::addColumn<uint>("product");
+    QTest::addColumn<uint>("taken");
+    QTest::addColumn<uint>("refused");
+    QTest::newRow("8-byte") << 0x3A70u << 8u << 64u;
+    QTest::newRow("64-byte") << 0x3A73u << 64u << 8u;
+    // An adapter the program does not know still has reports of its own size.
+    QTest::newRow("unknown product") << 0x3A72u << 8u << 64u;
+}
+
+void TestSimAdapter::reportLengthOfEachProduct() {
+    QFETCH(uint, product);
+    QFETCH(uint, taken);
+    QFETCH(uint, refused);
+    SimSetup setup;
+    setup.productId = product;
+    SimAdapter sim(setup);
+    const AdapterHandle handle = sim.OpenAdapter();
+    ReportBuffer buffer{EnableReport::Id, EnableReport::SwitchOn};
+    QCOMPARE(sim.WriteAdapterReport(handle, AdapterPipe, buffer.data(), taken), taken);
+    QCOMPARE(sim.WriteAdapterReport(handle, AdapterPipe, buffer.data(), refused), 0u);
 }
 
 void TestSimAdapter::benchAndRegisterSetup_data() {

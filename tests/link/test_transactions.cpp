@@ -10,6 +10,7 @@ using namespace tmv14;
 
 Q_DECLARE_METATYPE(tmv14::SimFault)
 Q_DECLARE_METATYPE(tmv14::WriteOutcome)
+Q_DECLARE_METATYPE(tmv14::RegisterBlock)
 
 namespace {
 
@@ -124,31 +125,46 @@ void TestTransactions::writeOutcomesFromFaults() {
 }
 
 void TestTransactions::writeJudgesReadBackByCount_data() {
+    QTest::addColumn<RegisterBlock>("written");
     QTest::addColumn<Bytes>("reply");
     QTest::addColumn<uint>("count");
     QTest::addColumn<WriteOutcome>("outcome");
+    constexpr RegisterBlock Zeros{0x00, 0x00, 0x00, 0x00};
+    QTest::newRow("all four read back")
+        << Example << Padded({0x03, 0x04, 0x54, 0x86, 0x03, 0x14}, 8) << 8u
+        << WriteOutcome::Verified;
     QTest::newRow("byte 1 is 0 but the bytes match")
-        << Padded({0x03, 0x00, 0x54, 0x86, 0x03, 0x14}, 8) << 8u << WriteOutcome::Verified;
-    QTest::newRow("mode1 differs")
-        << Padded({0x03, 0x04, 0x55, 0x86, 0x03, 0x14}, 8) << 8u << WriteOutcome::Mismatch;
-    QTest::newRow("target1 differs")
-        << Padded({0x03, 0x04, 0x54, 0x87, 0x03, 0x14}, 8) << 8u << WriteOutcome::Mismatch;
-    QTest::newRow("mode2 differs")
-        << Padded({0x03, 0x04, 0x54, 0x86, 0x02, 0x14}, 8) << 8u << WriteOutcome::Mismatch;
-    QTest::newRow("target2 differs")
-        << Padded({0x03, 0x04, 0x54, 0x86, 0x03, 0x15}, 8) << 8u << WriteOutcome::Mismatch;
+        << Example << Padded({0x03, 0x00, 0x54, 0x86, 0x03, 0x14}, 8) << 8u
+        << WriteOutcome::ReadBackFailed;
+    // An adapter answers an unanswered read with a zero-padded full-length reply.
+    QTest::newRow("zeros written, nothing read")
+        << Zeros << Padded({0x03, 0x00}, 8) << 8u << WriteOutcome::ReadBackFailed;
+    QTest::newRow("zeros written, three read")
+        << Zeros << Padded({0x03, 0x03}, 8) << 8u << WriteOutcome::ReadBackFailed;
+    QTest::newRow("zeros written, four read")
+        << Zeros << Padded({0x03, 0x04}, 8) << 8u << WriteOutcome::Verified;
+    QTest::newRow("mode1 differs") << Example << Padded({0x03, 0x04, 0x55, 0x86, 0x03, 0x14}, 8)
+                                   << 8u << WriteOutcome::Mismatch;
+    QTest::newRow("target1 differs") << Example << Padded({0x03, 0x04, 0x54, 0x87, 0x03, 0x14}, 8)
+                                     << 8u << WriteOutcome::Mismatch;
+    QTest::newRow("mode2 differs") << Example << Padded({0x03, 0x04, 0x54, 0x86, 0x02, 0x14}, 8)
+                                   << 8u << WriteOutcome::Mismatch;
+    QTest::newRow("target2 differs") << Example << Padded({0x03, 0x04, 0x54, 0x86, 0x03, 0x15}, 8)
+                                     << 8u << WriteOutcome::Mismatch;
     QTest::newRow("right bytes, short reply")
-        << Padded({0x03, 0x04, 0x54, 0x86, 0x03, 0x14}, 8) << 7u << WriteOutcome::ReadBackFailed;
-    QTest::newRow("nothing read") << Bytes{} << 0u << WriteOutcome::ReadBackFailed;
+        << Example << Padded({0x03, 0x04, 0x54, 0x86, 0x03, 0x14}, 8) << 7u
+        << WriteOutcome::ReadBackFailed;
+    QTest::newRow("nothing read") << Example << Bytes{} << 0u << WriteOutcome::ReadBackFailed;
 }
 
 void TestTransactions::writeJudgesReadBackByCount() {
+    QFETCH(RegisterBlock, written);
     QFETCH(Bytes, reply);
     QFETCH(uint, count);
     QFETCH(WriteOutcome, outcome);
     ScriptedAdapter adapter(0x3A70);
     adapter.replies = {{Padded({0x02, 0x06}, 8), 8}, {Padded({0x02, 0x02}, 8), 8}, {reply, count}};
-    QCOMPARE(WriteRegisterBlock(adapter, adapter.Handle(), 0x20, Example), outcome);
+    QCOMPARE(WriteRegisterBlock(adapter, adapter.Handle(), 0x20, written), outcome);
     QCOMPARE(adapter.writes.size(), 3u);
     QCOMPARE(adapter.pauses, 1);
 }
