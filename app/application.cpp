@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <iostream>
 
-#include "link/hid_adapter.h"
-#include "link/i2c_dev_adapter.h"
 #include "tmv14/adapter_vendor.h"
 #include "tmv14/version.h"
 #include "ui/images.h"
@@ -197,26 +195,17 @@ std::string Usage() {
 }
 
 AdapterChoice ChooseAdapter(const CommandLine& commandLine, std::ostream& trace) {
-    AdapterChoice choice;
-    if (commandLine.simulation) {
-        SimSetup setup = *commandLine.simulation;
-        setup.realTime = true;  // pauses and timeouts feel like the real adapter's
-        auto simulated = std::make_unique<SimAdapter>(setup);
-        choice.deviceChanges = std::make_unique<SimDeviceChangeSource>(*simulated);
-        choice.driver = std::move(simulated);
-    } else if (commandLine.bus) {
-        choice.driver = std::make_unique<I2cDevAdapter>(
-            MakeLinuxI2cDevSystem(), *commandLine.bus, [](const std::string& problem) {
-                std::fprintf(stderr, "tmv14-configurator: %s\n", problem.c_str());
-            });
-        choice.deviceChanges = std::make_unique<UdevDeviceChangeSource>();
+    DriverRequest request{commandLine.simulation, commandLine.bus, ConfiguredAdapterVendorId};
+    AdapterChoice choice{MakeDriver(request, commandLine.trace ? &trace : nullptr,
+                                    [](const std::string& problem) {
+                                        std::fprintf(stderr, "tmv14-configurator: %s\n",
+                                                     problem.c_str());
+                                    }),
+                         nullptr};
+    if (choice.driver.simulator) {
+        choice.deviceChanges = std::make_unique<SimDeviceChangeSource>(*choice.driver.simulator);
     } else {
-        choice.driver =
-            std::make_unique<HidAdapter>(MakeHidapiBackend(), ConfiguredAdapterVendorId);
         choice.deviceChanges = std::make_unique<UdevDeviceChangeSource>();
-    }
-    if (commandLine.trace) {
-        choice.tracer = std::make_unique<TracingAdapter>(*choice.driver, trace);
     }
     return choice;
 }

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "link/driver.h"
 #include "link/sim_adapter.h"
-#include "link/trace_adapter.h"
 #include "ui/device_change.h"
 
 namespace tmv14 {
@@ -43,17 +43,15 @@ std::string Usage();
 
 // The adapter driver and its device-change source, as the command line chooses them.
 struct AdapterChoice {
-    std::unique_ptr<Adapter> driver;
+    Driver driver;
     std::unique_ptr<DeviceChangeSource> deviceChanges;
-    std::unique_ptr<TracingAdapter> tracer;  // only with --trace; nothing sits between otherwise
 
     // What the dialog talks to: the tracer when there is one, else the driver itself.
-    Adapter& adapter() { return tracer ? static_cast<Adapter&>(*tracer) : *driver; }
+    Adapter& adapter() { return driver.adapter(); }
 };
 
-// The simulator, the I2C bus driver or the hidapi driver, wrapped in a tracer writing to
-// `trace` with --trace.
-// Needs a QCoreApplication.
+// The simulator, the I2C bus driver or the hidapi driver of the configured vendor, wrapped in
+// a tracer writing to `trace` with --trace. Needs a QCoreApplication.
 AdapterChoice ChooseAdapter(const CommandLine& commandLine, std::ostream& trace);
 
 // The application: runs the main dialog modally and ends when it closes.

@@ -32,7 +32,7 @@ struct Context {
     std::ostream& out;
     std::ostream& err;
     bool json = false;
-    int language = 0;  // of the mode names: 1 German, else English
+    int language = LanguageEnglish;  // of the mode names
 };
 
 // Prints the attached adapters.

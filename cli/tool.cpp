@@ -10,10 +10,10 @@
 #include "cli/commands.h"
 #include "cli/words.h"
 #include "link/device_watch.h"
-#include "link/hid_adapter.h"
+#include "link/driver.h"
 #include "link/i2c_dev_adapter.h"
 #include "link/sim_adapter.h"
-#include "link/trace_adapter.h"
+#include "tmv14/adapter_vendor.h"
 #include "tmv14/version.h"
 
 namespace tmv14::cli {
@@ -44,30 +44,11 @@ void Sleep(int milliseconds) {
 }
 
 // The adapter driver the command line chose, with its way of listing and of waiting.
-struct Driver {
-    std::unique_ptr<Adapter> adapter;
+struct ToolDriver {
+    Driver driver;
     std::function<std::vector<AttachedAdapter>()> list;
     std::function<void()> wait;
 };
-
-Driver SimulatedDriver(SimSetup setup) {
-    setup.realTime = true;  // pauses and timeouts take the time the real adapter takes
-    auto simulated = std::make_unique<SimAdapter>(std::move(setup));
-    SimAdapter* sim = simulated.get();
-    Driver driver;
-    driver.list = [sim] {
-        std::vector<AttachedAdapter> attached;
-        for (std::uint32_t productId : sim->AttachedProductIds()) {
-            attached.push_back(
-                {std::nullopt, productId, "simulated:" + std::to_string(attached.size())});
-        }
-        return attached;
-    };
-    // The simulator changes only when it is called; a short sleep keeps the loop from spinning.
-    driver.wait = [] { Sleep(SimulatorWaitMs); };
-    driver.adapter = std::move(simulated);
-    return driver;
-}
 
 // udev wakes the bench loop as soon as a device comes or goes; the time-out covers machines
 // without udev, where the descriptor is -1 and poll only waits.
@@ -81,39 +62,63 @@ std::function<void()> UdevWait() {
     };
 }
 
-Driver HidDriver() {
-    auto hid = std::make_unique<HidAdapter>(MakeHidapiBackend());
-    HidAdapter* adapter = hid.get();
-    Driver driver;
-    driver.list = [adapter] {
-        std::vector<AttachedAdapter> attached;
-        for (const HidDeviceEntry& entry : adapter->AttachedAdapters()) {
-            attached.push_back({entry.vendorId, entry.productId, entry.path});
-        }
-        return attached;
-    };
-    driver.wait = UdevWait();
-    driver.adapter = std::move(hid);
-    return driver;
+ToolDriver ChooseDriver(const DriverRequest& request, bool trace) {
+    ToolDriver chosen{MakeDriver(request, trace ? &std::cerr : nullptr,
+                                 [](const std::string& problem) {
+                                     std::cerr << "tmv14ctl: " << problem << '\n';
+                                 }),
+                      {},
+                      {}};
+    if (SimAdapter* sim = chosen.driver.simulator) {
+        chosen.list = [sim] {
+            std::vector<AttachedAdapter> attached;
+            for (std::uint32_t productId : sim->AttachedProductIds()) {
+                attached.push_back(
+                    {std::nullopt, productId, "simulated:" + std::to_string(attached.size())});
+            }
+            return attached;
+        };
+        // The simulator changes only when it is called; a short sleep keeps the loop from
+        // spinning.
+        chosen.wait = [] { Sleep(SimulatorWaitMs); };
+        return chosen;
+    }
+    if (HidAdapter* usb = chosen.driver.usb) {
+        chosen.list = [usb] {
+            std::vector<AttachedAdapter> attached;
+            for (const HidDeviceEntry& entry : usb->AttachedAdapters()) {
+                attached.push_back({entry.vendorId, entry.productId, entry.path});
+            }
+            return attached;
+        };
+    } else {
+        // The buses the system offers; the chosen one answers as an 8-byte adapter.
+        chosen.list = [] {
+            std::vector<AttachedAdapter> attached;
+            for (const I2cBusEntry& bus : ListI2cBuses()) {
+                attached.push_back({std::nullopt, I2cDevAdapter::ReportedProductId,
+                                    bus.node + " (" + bus.name + ")"});
+            }
+            return attached;
+        };
+    }
+    chosen.wait = UdevWait();
+    return chosen;
 }
 
-Driver BusDriver(const std::string& path) {
-    Driver driver;
-    driver.adapter = std::make_unique<I2cDevAdapter>(
-        MakeLinuxI2cDevSystem(), path,
-        [](const std::string& problem) { std::cerr << "tmv14ctl: " << problem << '\n'; });
-    // The buses the system offers; the chosen one answers as an 8-byte adapter.
-    driver.list = [] {
-        std::vector<AttachedAdapter> attached;
-        for (const I2cBusEntry& bus : ListI2cBuses()) {
-            attached.push_back(
-                {std::nullopt, I2cDevAdapter::ReportedProductId, bus.node + " (" + bus.name + ")"});
-        }
-        return attached;
-    };
-    driver.wait = UdevWait();
-    return driver;
+}  // namespace
+
+DriverRequest ToolDriverRequest(std::optional<SimSetup> simulation, const std::string& busPath) {
+    DriverRequest request;
+    request.simulation = std::move(simulation);
+    if (!busPath.empty()) {
+        request.bus = busPath;
+    }
+    request.vendorId = ConfiguredAdapterVendorId;
+    return request;
 }
+
+namespace {
 
 std::string Description() {
     return "Reads, writes and checks the settings of TMV14 DALI gateways through a USB-to-I2C "
@@ -226,16 +231,9 @@ int RunTool(int argc, char** argv) {
             return static_cast<int>(ExitCode::Usage);
         }
     }
-    Driver driver = setup              ? SimulatedDriver(*setup)
-                    : !busPath.empty() ? BusDriver(busPath)
-                                       : HidDriver();
-    std::optional<TracingAdapter> tracing;
-    if (trace) {
-        tracing.emplace(*driver.adapter, std::cerr);
-    }
-    Adapter& adapter = tracing ? static_cast<Adapter&>(*tracing) : *driver.adapter;
-    Context context{
-        adapter, driver.list, driver.wait, std::cout, std::cerr, json, LanguageFromEnvironment()};
+    ToolDriver driver = ChooseDriver(ToolDriverRequest(setup, busPath), trace);
+    Context context{driver.driver.adapter(),  driver.list, driver.wait, std::cout, std::cerr, json,
+                    LanguageFromEnvironment()};
 
     ExitCode code = ExitCode::Usage;
     if (app.got_subcommand("list")) {

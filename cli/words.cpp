@@ -90,10 +90,10 @@ int LanguageFromEnvironment() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(name);
         if (value && *value) {
-            return std::string_view(value).starts_with("de") ? 1 : 0;
+            return StartLanguage(value);
         }
     }
-    return 0;
+    return LanguageEnglish;
 }
 
 std::string FunctionWords::SceneText() const {

@@ -12,8 +12,8 @@
 
 namespace tmv14::cli {
 
-// The dialog's language numbering: 1 German, 0 English. German when the locale that names
-// messages (LC_ALL, else LC_MESSAGES, else LANG) is a German one.
+// LanguageGerman or LanguageEnglish: the language the dialog starts in for the locale that
+// names messages (LC_ALL, else LC_MESSAGES, else LANG).
 int LanguageFromEnvironment();
 
 // Short words for the modes in settings forms, indexed by ModeCode.

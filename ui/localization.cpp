@@ -6,7 +6,6 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <optional>
-#include <utility>
 
 #include "ui/language_module.h"
 

@@ -274,7 +274,7 @@ void VER36UvadariradAza::OnInitDialog() {
     setWindowIcon(m_hIcon);
 
     m_uiLanguage = GetUserDefaultUILanguage();
-    const bool german = m_uiLanguage == LanguageGermanGermany;
+    const bool german = StartLanguage(QLocale().name().toStdString()) == LanguageGerman;
     m_strLangModule = QString::fromLatin1(german ? GermanModule : EnglishModule);
     m_nLanguage = german ? LanguageGerman : LanguageEnglish;
     ApplyLanguage(m_strLangModule);

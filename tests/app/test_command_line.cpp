@@ -160,14 +160,14 @@ void TestCommandLine::traceWrapsTheDriverOnlyWhenAsked() {
     std::ostringstream trace;
     {
         AdapterChoice plain = ChooseAdapter(commandLine, trace);
-        QVERIFY(&plain.adapter() == plain.driver.get());
-        QVERIFY(!plain.tracer);
+        QVERIFY(&plain.adapter() == plain.driver.driver.get());
+        QVERIFY(!plain.driver.tracer);
         QCOMPARE(ConnectGateway(plain.adapter()).outcome, ConnectOutcome::Connected);
         QVERIFY(trace.str().empty());
     }
     commandLine.trace = true;
     AdapterChoice traced = ChooseAdapter(commandLine, trace);
-    QVERIFY(&traced.adapter() == traced.tracer.get());
+    QVERIFY(&traced.adapter() == traced.driver.tracer.get());
     const ConnectResult result = ConnectGateway(traced.adapter());
     QCOMPARE(result.outcome, ConnectOutcome::Connected);
     std::ostringstream handle;

@@ -172,12 +172,19 @@ void TestCliWords::changesFieldByField() {
 void TestCliWords::languageFromLocale_data() {
     QTest::addColumn<QStringList>("environment");  // LC_ALL, LC_MESSAGES, LANG
     QTest::addColumn<int>("language");
-    QTest::newRow("German LANG") << QStringList{"", "", "de_DE.UTF-8"} << 1;
-    QTest::newRow("Austrian LANG") << QStringList{"", "", "de_AT"} << 1;
-    QTest::newRow("English LANG") << QStringList{"", "", "en_GB.UTF-8"} << 0;
-    QTest::newRow("LC_MESSAGES before LANG") << QStringList{"", "de_CH", "en_US"} << 1;
-    QTest::newRow("LC_ALL before everything") << QStringList{"C", "de_DE", "de_DE"} << 0;
-    QTest::newRow("nothing set") << QStringList{"", "", ""} << 0;
+    // German only where the dialog starts German: German as used in Germany.
+    QTest::newRow("German LANG") << QStringList{"", "", "de_DE.UTF-8"} << LanguageGerman;
+    QTest::newRow("language alone") << QStringList{"", "", "de"} << LanguageGerman;
+    QTest::newRow("with modifier") << QStringList{"", "", "de_DE@euro"} << LanguageGerman;
+    QTest::newRow("Austrian LANG") << QStringList{"", "", "de_AT@euro"} << LanguageEnglish;
+    QTest::newRow("Swiss LANG") << QStringList{"", "", "de_CH.UTF-8"} << LanguageEnglish;
+    QTest::newRow("Luxembourg LANG") << QStringList{"", "", "de_LU"} << LanguageEnglish;
+    QTest::newRow("English LANG") << QStringList{"", "", "en_GB.UTF-8"} << LanguageEnglish;
+    QTest::newRow("not German") << QStringList{"", "", "dsb_DE"} << LanguageEnglish;
+    QTest::newRow("LC_MESSAGES before LANG") << QStringList{"", "de_DE", "en_US"} << LanguageGerman;
+    QTest::newRow("LC_ALL before everything")
+        << QStringList{"C", "de_DE", "de_DE"} << LanguageEnglish;
+    QTest::newRow("nothing set") << QStringList{"", "", ""} << LanguageEnglish;
 }
 
 void TestCliWords::languageFromLocale() {

@@ -3,7 +3,8 @@
 #include <QtTest>
 #include <set>
 
-#include "link/hid_adapter.h"
+#include "cli/tool.h"
+#include "link/driver.h"
 #include "tmv14/adapter_vendor.h"
 
 using namespace tmv14;
@@ -45,8 +46,10 @@ bool DriverAccepts(std::uint16_t vendorId, std::uint16_t productId) {
     auto backend = std::make_unique<OneDevice>();
     backend->device.vendorId = vendorId;
     backend->device.productId = productId;
-    HidAdapter adapter(std::move(backend), ConfiguredAdapterVendorId);
-    return adapter.CountAdapters() == 1;
+    // The driver tmv14ctl builds; the dialog's asks for the same vendor.
+    Driver driver =
+        MakeDriver(cli::ToolDriverRequest(std::nullopt, ""), nullptr, {}, std::move(backend));
+    return driver.adapter().CountAdapters() == 1;
 }
 
 }  // namespace

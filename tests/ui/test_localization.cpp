@@ -205,8 +205,10 @@ void TestLocalization::startLanguage_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<int>("language");
     QTest::newRow("de_DE") << "de_DE" << 1;
+    QTest::newRow("de") << "de" << 1;
     QTest::newRow("de_AT") << "de_AT" << 0;
     QTest::newRow("de_CH") << "de_CH" << 0;
+    QTest::newRow("de_LU") << "de_LU" << 0;
     QTest::newRow("en_US") << "en_US" << 0;
     QTest::newRow("fr_FR") << "fr_FR" << 0;
 }
@@ -218,6 +220,9 @@ void TestLocalization::startLanguage() {
     DialogFixture f;
     QCOMPARE(f.dialog->m_nLanguage, language);
     QCOMPARE(f.dialog->m_uiLanguage, LanguageIdentifier(QLocale(locale)));
+    // The rule tmv14ctl follows for its mode names gives the same language.
+    QCOMPARE(f.dialog->m_uiLanguage == LanguageGermanGermany, language == LanguageGerman);
+    QCOMPARE(StartLanguage(QLocale(locale).name().toStdString()), language);
     QCOMPARE(f.dialog->m_strLangModule, QString(language ? "german.dll" : "english.dll"));
     QCOMPARE(f.Item<QPushButton>(IDC_CONNECT)->text(), QString(language ? "Verbinden" : "Connect"));
     QCOMPARE(f.dialog->layout()->menuBar()->actions().first()->text(),

@@ -1,0 +1,82 @@
+#include <QtTest>
+#include <sstream>
+
+#include "link/driver.h"
+
+using namespace tmv14;
+
+namespace {
+
+// Two adapters of different vendors; none can be opened.
+class TwoVendors final : public HidBackend {
+public:
+    std::vector<HidDeviceEntry> Enumerate() override {
+        return {{"/dev/hidraw1", 0x0F00, 0x3A70, "a"}, {"/dev/hidraw2", 0x0E00, 0x3AC4, "b"}};
+    }
+    std::unique_ptr<HidConnection> Open(const std::string&) override { return nullptr; }
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::optional<std::uint16_t>)
+
+class TestDriver : public QObject {
+    Q_OBJECT
+
+private slots:
+    void usbKeepsToTheRequestedVendor_data();
+    void usbKeepsToTheRequestedVendor();
+    void tracerOnlyWhenAsked();
+    void simulatorIsHandedOut();
+};
+
+void TestDriver::usbKeepsToTheRequestedVendor_data() {
+    QTest::addColumn<std::optional<std::uint16_t>>("vendor");
+    QTest::addColumn<std::vector<std::uint16_t>>("products");
+    QTest::newRow("any vendor") << std::optional<std::uint16_t>()
+                                << std::vector<std::uint16_t>{0x3A70, 0x3AC4};
+    QTest::newRow("one vendor") << std::optional<std::uint16_t>(0x0E00)
+                                << std::vector<std::uint16_t>{0x3AC4};
+}
+
+void TestDriver::usbKeepsToTheRequestedVendor() {
+    QFETCH(std::optional<std::uint16_t>, vendor);
+    QFETCH(std::vector<std::uint16_t>, products);
+    DriverRequest request;
+    request.vendorId = vendor;
+    Driver driver = MakeDriver(request, nullptr, {}, std::make_unique<TwoVendors>());
+    QVERIFY(driver.usb);
+    QVERIFY(!driver.simulator);
+    std::vector<std::uint16_t> listed;
+    for (const HidDeviceEntry& entry : driver.usb->AttachedAdapters()) {
+        listed.push_back(entry.productId);
+    }
+    QCOMPARE(listed, products);
+    QCOMPARE(driver.adapter().CountAdapters(), products.size());
+}
+
+void TestDriver::tracerOnlyWhenAsked() {
+    DriverRequest request;
+    request.simulation = SimSetup{};
+    Driver plain = MakeDriver(request, nullptr, {});
+    QVERIFY(!plain.tracer);
+    QVERIFY(&plain.adapter() == plain.driver.get());
+
+    std::ostringstream trace;
+    Driver traced = MakeDriver(request, &trace, {});
+    QVERIFY(&traced.adapter() == traced.tracer.get());
+    traced.adapter().CountAdapters();
+    QVERIFY(!trace.str().empty());
+}
+
+void TestDriver::simulatorIsHandedOut() {
+    DriverRequest request;
+    request.simulation = SimSetup{};
+    Driver driver = MakeDriver(request, nullptr, {});
+    QVERIFY(driver.simulator);
+    QVERIFY(driver.driver.get() == driver.simulator);
+    QVERIFY(!driver.usb);
+}
+
+QTEST_APPLESS_MAIN(TestDriver)
+#include "test_driver.moc"
