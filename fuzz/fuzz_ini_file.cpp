@@ -90,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     IniFile edited(text);
     WriteConfigInt(edited, section, key, value);
     Require(ReadConfigInt(edited, section, key) == value);
-    RequireOtherLinesKept(text, edited.Text());
+    // Compared as text: a byte-order mark or UTF-16 is the file's form, not a line.
+    RequireOtherLinesKept(file.Text(), edited.Text());
     return 0;
 }
