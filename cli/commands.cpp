@@ -271,28 +271,38 @@ ExitCode ScanGateway(Context& context) {
     return Finish(context, document, ExitCode::Success);
 }
 
-ExitCode ReadGateway(Context& context, const std::optional<std::filesystem::path>& saveTo) {
-    json document;
-    const Connection connection(context.adapter);
-    if (const auto failure = ConnectFailure(connection.Result().outcome)) {
-        return Finish(context, document, failure->code, failure->message);
+// The registers of the gateway behind `connection`, its address noted in `document`; or why not.
+std::optional<Failure> ReadHeldBlock(Context& context, const Connection& connection, json& document,
+                                     RegisterBlock& held) {
+    if (auto failure = ConnectFailure(connection.Result().outcome)) {
+        return failure;
     }
     AddGateway(document, connection.AddressByte());
     const auto block =
         ReadRegisterBlock(context.adapter, connection.Handle(), connection.AddressByte());
     if (!block) {
-        return Finish(context, document, ExitCode::ReadFailed,
-                      "the gateway's registers could not be read");
+        return Failure{ExitCode::ReadFailed, "the gateway's registers could not be read"};
     }
-    document["registers"] = BlockJson(*block, context.language);
+    held = *block;
+    return std::nullopt;
+}
+
+ExitCode ReadGateway(Context& context, const std::optional<std::filesystem::path>& saveTo) {
+    json document;
+    const Connection connection(context.adapter);
+    RegisterBlock held;
+    if (const auto failure = ReadHeldBlock(context, connection, document, held)) {
+        return Finish(context, document, failure->code, failure->message);
+    }
+    document["registers"] = BlockJson(held, context.language);
     if (!context.json) {
         context.out << "gateway " << Hex(connection.AddressByte() >> 1, 2) << '\n';
-        PrintBlock(context, *block);
+        PrintBlock(context, held);
     }
     if (saveTo) {
         // The settings as the dialog shows them right after a Read on a fresh start.
         GatewayConfig config;
-        DecodeRegisterBlock(*block, config);
+        DecodeRegisterBlock(held, config);
         SaveError error;
         if (!SaveConfigFile(*saveTo, config, error)) {
             return Finish(context, document, ExitCode::FileError, SaveProblem(*saveTo, error));
@@ -316,15 +326,9 @@ ExitCode WriteGateway(Context& context, const WriteRequest& request) {
     }
 
     const Connection connection(context.adapter);
-    if (const auto failure = ConnectFailure(connection.Result().outcome)) {
+    RegisterBlock held;
+    if (const auto failure = ReadHeldBlock(context, connection, document, held)) {
         return Finish(context, document, failure->code, failure->message);
-    }
-    AddGateway(document, connection.AddressByte());
-    const auto held =
-        ReadRegisterBlock(context.adapter, connection.Handle(), connection.AddressByte());
-    if (!held) {
-        return Finish(context, document, ExitCode::ReadFailed,
-                      "the gateway's registers could not be read");
     }
     GatewayConfig wanted;
     if (fromFile) {
@@ -332,7 +336,7 @@ ExitCode WriteGateway(Context& context, const WriteRequest& request) {
     } else {
         // Without a Function 2 form, Function 2 stays as the gateway holds it.
         GatewayConfig heldConfig;
-        DecodeRegisterBlock(*held, heldConfig);
+        DecodeRegisterBlock(held, heldConfig);
         wanted = *ParseForms(*request.function1Form, request.function2Form, heldConfig, error);
         if (!request.function2Form && !IsTwoButtonMode(wanted.function1.modeIndex) &&
             !ModeOfIndex(heldConfig.function2.modeIndex, Function2ModeOffset)) {
@@ -341,12 +345,12 @@ ExitCode WriteGateway(Context& context, const WriteRequest& request) {
         }
     }
     const RegisterBlock block = EncodeRegisterBlock(wanted);
-    const auto changes = CompareBlocks(*held, block, context.language);
-    document["old"] = BlockJson(*held, context.language);
+    const auto changes = CompareBlocks(held, block, context.language);
+    document["old"] = BlockJson(held, context.language);
     document["new"] = BlockJson(block, context.language);
     document["changes"] = ChangesJson(changes);
     if (!context.json) {
-        PrintChanges(context, *held, block, changes);
+        PrintChanges(context, held, block, changes);
     }
 
     if (request.dryRun) {
@@ -395,21 +399,15 @@ ExitCode VerifyGateway(Context& context, const std::filesystem::path& file) {
         return Finish(context, document, ExitCode::FileError, error);
     }
     const Connection connection(context.adapter);
-    if (const auto failure = ConnectFailure(connection.Result().outcome)) {
+    RegisterBlock held;
+    if (const auto failure = ReadHeldBlock(context, connection, document, held)) {
         return Finish(context, document, failure->code, failure->message);
     }
-    AddGateway(document, connection.AddressByte());
-    const auto held =
-        ReadRegisterBlock(context.adapter, connection.Handle(), connection.AddressByte());
-    if (!held) {
-        return Finish(context, document, ExitCode::ReadFailed,
-                      "the gateway's registers could not be read");
-    }
     const RegisterBlock block = EncodeRegisterBlock(*wanted);
-    const auto changes = CompareBlocks(*held, block, context.language);
-    const bool equal = *held == block;
+    const auto changes = CompareBlocks(held, block, context.language);
+    const bool equal = held == block;
     document["equal"] = equal;
-    document["gateway"] = BlockJson(*held, context.language);
+    document["gateway"] = BlockJson(held, context.language);
     document["file"] = BlockJson(block, context.language);
     document["changes"] = ChangesJson(changes);
     if (!context.json) {
@@ -417,7 +415,7 @@ ExitCode VerifyGateway(Context& context, const std::filesystem::path& file) {
             context.out << "the gateway holds the file's settings: " << HexBytes(block) << '\n';
         } else {
             context.out << "the gateway differs from the file (gateway -> file):\n";
-            PrintChanges(context, *held, block, changes);
+            PrintChanges(context, held, block, changes);
         }
     }
     return Finish(context, document, equal ? ExitCode::Success : ExitCode::Mismatch);
