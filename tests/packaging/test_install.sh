@@ -34,9 +34,12 @@ log=$prefix/open.log
 LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 LC_MESSAGES=de_DE.UTF-8 LANGUAGE= QT_QPA_PLATFORM=offscreen \
     strace -f -qq -e trace=openat -o "$log" timeout -s KILL 30 "$program" --simulate &
 german="openat(AT_FDCWD, \"$prefix/lib/tmv14-configurator/german.dll\", O_RDONLY"
+# strace may not have created its log yet on a busy machine.
 for _ in $(seq 150); do
-    timer_pid=$(head -n1 "$log" 2>/dev/null | cut -d' ' -f1)
-    grep -qF "$german" "$log" 2>/dev/null && break
+    if [ -s "$log" ]; then
+        timer_pid=$(head -n1 "$log" | cut -d' ' -f1)
+        grep -qF "$german" "$log" && break
+    fi
     sleep 0.1
 done
 sleep 0.2
