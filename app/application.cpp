@@ -7,6 +7,7 @@
 
 #include "tmv14/adapter_vendor.h"
 #include "tmv14/version.h"
+#include "ui/application_style.h"
 #include "ui/images.h"
 #include "ui/localization.h"
 #include "ui/main_dialog.h"
@@ -236,6 +237,7 @@ int RunProgram(int argc, char** argv) {
         return Inform(*commandLine);
     }
     QApplication application(argc, argv);
+    UseApplicationStyle();
     LoadToolkitTranslations();
     if (!commandLine) {
         std::vector<std::string> rest;

@@ -1,12 +1,14 @@
 // The configurator's start-up as the program does it, over the simulated adapter.
 #include "link/sim_adapter.h"
 #include "startup_child.h"
+#include "ui/application_style.h"
 #include "ui/device_change.h"
 #include "ui/images.h"
 #include "ui/main_dialog.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    tmv14::UseApplicationStyle();
     QApplication::setWindowIcon(tmv14::LoadApplicationIcon());
     tmv14::SimAdapter adapter;
     tmv14::SimDeviceChangeSource deviceChanges(adapter);
