@@ -7,8 +7,6 @@
 namespace tmv14::cli {
 namespace {
 
-constexpr int LastScene = 15;
-
 std::string Hex(std::uint8_t byte) {
     char text[3];
     std::snprintf(text, sizeof text, "%02X", byte);
@@ -44,8 +42,7 @@ FunctionWords DescribeFunction(std::uint8_t modeByte, const SwitchSettings& deco
     words.mode = inList ? std::string(ModeNames[words.code](language))
                         : "no mode (code " + std::to_string(words.code) + ")";
     const int sceneField = modeByte >> ModeByte::SceneShift;
-    if (words.code == static_cast<int>(ModeCode::GoToScene) ||
-        words.code == static_cast<int>(ModeCode::JumpThroughScenes)) {
+    if (IsSceneMode(words.code)) {
         words.scene = sceneField;
     }
     words.target = TargetWords(decoded);
@@ -191,7 +188,7 @@ std::optional<SwitchSettings> ParseSettingsForm(std::string_view form, int listO
     }
 
     const int sceneEntries = SceneListSize(*code);
-    const int firstScene = *code == ModeCode::JumpThroughScenes ? 1 : 0;
+    const int firstScene = FirstSceneNumber(*code);
     bool sceneGiven = false;
     bool targetGiven = false;
     for (std::string_view item : std::span(items).subspan(1)) {
@@ -206,9 +203,9 @@ std::optional<SwitchSettings> ParseSettingsForm(std::string_view form, int listO
                 error = "mode '" + std::string(items.front()) + "' takes no scene";
                 return std::nullopt;
             }
-            if (sceneGiven || !ParseInt(value, firstScene, LastScene, scene)) {
+            if (sceneGiven || !ParseInt(value, firstScene, LastSceneNumber, scene)) {
                 error = "bad '" + std::string(item) + "'; scene=" + std::to_string(firstScene) +
-                        ".." + std::to_string(LastScene) + " once";
+                        ".." + std::to_string(LastSceneNumber) + " once";
                 return std::nullopt;
             }
             settings.sceneIndex = scene - firstScene;
@@ -240,7 +237,8 @@ std::optional<SwitchSettings> ParseSettingsForm(std::string_view form, int listO
     }
     if (sceneEntries > 0 && !sceneGiven) {
         error = "mode '" + std::string(items.front()) +
-                "' needs scene=" + std::to_string(firstScene) + ".." + std::to_string(LastScene);
+                "' needs scene=" + std::to_string(firstScene) + ".." +
+                std::to_string(LastSceneNumber);
         return std::nullopt;
     }
     return settings;

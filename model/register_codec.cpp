@@ -32,10 +32,9 @@ std::uint8_t EncodeMode(const SwitchSettings& settings, int listOffset) {
     }
     const int code = settings.modeIndex + listOffset;
     std::uint32_t sceneField = 0;
-    if (code == static_cast<int>(ModeCode::GoToScene)) {
-        sceneField = Bits(settings.sceneIndex);
-    } else if (code == static_cast<int>(ModeCode::JumpThroughScenes)) {
-        sceneField = Bits(settings.sceneIndex) + 1u;
+    if (IsSceneMode(code)) {
+        sceneField =
+            Bits(settings.sceneIndex) + Bits(FirstSceneNumber(static_cast<ModeCode>(code)));
     }
     return Byte(Bits(code) | Byte(sceneField << ModeByte::SceneShift));
 }
@@ -45,10 +44,8 @@ void DecodeMode(std::uint8_t modeByte, int listOffset, SwitchSettings& settings)
     const int sceneField = modeByte >> ModeByte::SceneShift;
     const bool inList = code >= listOffset && code < ModeCodeCount;
     settings.modeIndex = inList ? code - listOffset : NoSelection;
-    if (code == static_cast<int>(ModeCode::GoToScene)) {
-        settings.sceneIndex = sceneField;
-    } else if (code == static_cast<int>(ModeCode::JumpThroughScenes)) {
-        settings.sceneIndex = sceneField - 1;
+    if (IsSceneMode(code)) {
+        settings.sceneIndex = sceneField - FirstSceneNumber(static_cast<ModeCode>(code));
     }
 }
 

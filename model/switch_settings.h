@@ -42,17 +42,16 @@ constexpr std::optional<ModeCode> ModeOfIndex(int modeIndex, int listOffset) {
     return static_cast<ModeCode>(modeIndex + listOffset);
 }
 
-// Entries of a mode's scene list: scenes 0..15 for GO to scene, upper bounds 1..15 for JUMP
-// through scenes, none for the other modes.
+// The numbers a scene mode's list offers, from list index 0 on: scenes 0..15 for GO to scene,
+// upper bounds 1..15 for JUMP through scenes. The gateway stores the number, not the index.
+inline constexpr int LastSceneNumber = 15;
+constexpr int FirstSceneNumber(ModeCode code) {
+    return code == ModeCode::JumpThroughScenes ? 1 : 0;
+}
+
+// Entries of a mode's scene list; none for the modes without scenes.
 constexpr int SceneListSize(ModeCode code) {
-    switch (code) {
-        case ModeCode::GoToScene:
-            return 16;
-        case ModeCode::JumpThroughScenes:
-            return 15;
-        default:
-            return 0;
-    }
+    return IsSceneMode(static_cast<int>(code)) ? LastSceneNumber - FirstSceneNumber(code) + 1 : 0;
 }
 
 // DALI short addresses 0..63 and groups 0..15, as the device and group lists offer them.

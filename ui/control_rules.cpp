@@ -11,8 +11,6 @@
 namespace tmv14 {
 namespace {
 
-constexpr int LastScene = 15;
-
 void ApplyTargetRule(const FunctionControls& function, AddressKind kind) {
     function.device->setEnabled(kind == AddressKind::Single);
     function.group->setEnabled(kind == AddressKind::Group);
@@ -25,20 +23,20 @@ void ApplyTargetRule(const FunctionControls& function, AddressKind kind) {
 void VER36UvadariradAza::FillSceneList(QComboBox* list, int first, std::string_view prefix) {
     list->clear();
     const QString text = ToQString(prefix);
-    for (int number = first; number <= LastScene; ++number) {
+    for (int number = first; number <= LastSceneNumber; ++number) {
         list->addItem(QStringLiteral("%1 %2").arg(text).arg(number));
     }
     list->setCurrentIndex(0);
 }
 
 bool VER36UvadariradAza::FillSceneListForMode(QComboBox* list, int code, int language) {
-    if (code == static_cast<int>(ModeCode::GoToScene)) {
-        FillSceneList(list, 0, ScenePrefixGoTo(language));
-    } else if (code == static_cast<int>(ModeCode::JumpThroughScenes)) {
-        FillSceneList(list, 1, ScenePrefixRange(language));
-    } else {
+    if (!IsSceneMode(code)) {
         return false;
     }
+    const auto mode = static_cast<ModeCode>(code);
+    FillSceneList(
+        list, FirstSceneNumber(mode),
+        mode == ModeCode::GoToScene ? ScenePrefixGoTo(language) : ScenePrefixRange(language));
     return true;
 }
 
