@@ -190,8 +190,7 @@ std::string Usage() {
            "  -v, --version       show the version\n"
            "Qt's own options work as in every Qt program, e.g. -platform NAME, -style NAME,\n"
            "-reverse.\n\n" +
-           std::string(SimSetupHelp) +
-           "Without SETUP: one 3A70 adapter with the gateway at address 10.\n"
+           SimSetupHelp() +
            "Example: --simulate=product=3A73,devices=10+50,fault=corrupt-readback\n";
 }
 

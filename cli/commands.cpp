@@ -13,6 +13,7 @@
 #include "link/reports.h"
 #include "link/transactions.h"
 #include "model/config_file.h"
+#include "model/hex_text.h"
 #include "model/register_codec.h"
 
 namespace tmv14::cli {
@@ -21,9 +22,7 @@ namespace {
 using nlohmann::json;
 
 std::string Hex(unsigned value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
-    return text;
+    return "0x" + HexDigits(value, digits);
 }
 
 // Ends a command: the JSON document in JSON mode, the message on the error stream otherwise.

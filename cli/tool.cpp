@@ -128,9 +128,7 @@ std::string Description() {
 std::string Footer() {
     return "\n" + SettingsFormHelp() +
            "\nMode names are German when LC_ALL, LC_MESSAGES or LANG names a German locale.\n\n" +
-           "--simulate " + std::string(SimSetupHelp) +
-           "Without SETUP: one 3A70 adapter with the gateway at address 10.\n\n" +
-           std::string(ExitCodeTable());
+           "--simulate " + SimSetupHelp() + "\n" + std::string(ExitCodeTable());
 }
 
 }  // namespace

@@ -1,17 +1,12 @@
 #include "cli/words.h"
 
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
+
+#include "model/hex_text.h"
 
 namespace tmv14::cli {
 namespace {
-
-std::string Hex(std::uint8_t byte) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", byte);
-    return text;
-}
 
 std::string TargetForm(const SwitchSettings& decoded) {
     switch (static_cast<AddressKind>(decoded.addressKind)) {
@@ -120,7 +115,7 @@ BlockWords DescribeBlock(const RegisterBlock& block, int language) {
 std::string HexBytes(std::span<const std::uint8_t> bytes) {
     std::string text;
     for (std::uint8_t byte : bytes) {
-        text += (text.empty() ? "" : " ") + Hex(byte);
+        text += (text.empty() ? "" : " ") + HexDigits(byte, 2);
     }
     return text;
 }
@@ -138,7 +133,7 @@ std::vector<FieldChange> CompareBlocks(const RegisterBlock& before, const Regist
     for (int i = 0; i < RegisterBlockSize; ++i) {
         if (old[i] != now[i]) {
             changes.push_back({"register " + std::to_string(RegisterBlockFirstRegister + i),
-                               Hex(old[i]), Hex(now[i])});
+                               HexDigits(old[i], 2), HexDigits(now[i], 2)});
         }
     }
     const BlockWords oldWords = DescribeBlock(before, language);

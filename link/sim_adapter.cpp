@@ -7,6 +7,7 @@
 
 #include "link/products.h"
 #include "link/reports.h"
+#include "model/hex_text.h"
 #include "model/register_codec.h"
 
 namespace tmv14 {
@@ -59,16 +60,19 @@ bool ParseNumber(std::string_view text, int base, T min, T max, T& out) {
     return true;
 }
 
+constexpr std::pair<std::string_view, SimFault> FaultNames[] = {
+    {"none", SimFault::None},
+    {"lost-reply", SimFault::LostReply},
+    {"short-write", SimFault::ShortWrite},
+    {"corrupt-readback", SimFault::CorruptReadBack},
+    {"unplug-on-write", SimFault::UnplugOnWrite},
+    {"lost-readback", SimFault::LostReadBack},
+};
+constexpr int MaxAdapters = 4;
+constexpr int MaxLatencyMs = 1000;
+
 std::optional<SimFault> ParseFault(std::string_view name) {
-    static constexpr std::pair<std::string_view, SimFault> Names[] = {
-        {"none", SimFault::None},
-        {"lost-reply", SimFault::LostReply},
-        {"short-write", SimFault::ShortWrite},
-        {"corrupt-readback", SimFault::CorruptReadBack},
-        {"unplug-on-write", SimFault::UnplugOnWrite},
-        {"lost-readback", SimFault::LostReadBack},
-    };
-    for (const auto& [text, fault] : Names) {
+    for (const auto& [text, fault] : FaultNames) {
         if (name == text) {
             return fault;
         }
@@ -129,7 +133,70 @@ bool ParseBench(std::string_view list, std::vector<SimBenchAdapter>& out) {
     });
 }
 
+// `lead` and `text`, `text` broken at blanks into lines of at most 90 characters whose
+// continuation lines start at the description column.
+std::string Wrapped(std::string lead, std::string_view text) {
+    constexpr std::size_t Width = 90;
+    const std::string indent(17, ' ');
+    std::string wrapped = std::move(lead);
+    std::size_t lineStart = 0;
+    while (!text.empty()) {
+        const auto blank = text.find(' ');
+        const std::string_view word = text.substr(0, blank);
+        text = blank == std::string_view::npos ? std::string_view{} : text.substr(blank + 1);
+        if (wrapped.size() - lineStart + 1 + word.size() > Width) {
+            wrapped += '\n';
+            lineStart = wrapped.size();
+            wrapped += indent;
+            wrapped += word;
+        } else {
+            wrapped += ' ';
+            wrapped += word;
+        }
+    }
+    return wrapped + '\n';
+}
+
 }  // namespace
+
+std::string SimSetupHelp() {
+    const SimSetup defaults;
+    auto marked = [](std::string name, bool isDefault) {
+        return isDefault ? name + " (default), " : name + ", ";
+    };
+    std::string products;
+    for (const AdapterProduct& product : KnownProducts) {
+        products +=
+            marked(HexDigits(product.productId, 4), product.productId == defaults.productId);
+    }
+    std::string faults;
+    for (const auto& [name, fault] : FaultNames) {
+        faults += marked(std::string(name), fault == defaults.fault);
+    }
+    faults.resize(faults.size() - 2);
+    const std::string device =
+        HexDigits(static_cast<std::uint32_t>(defaults.deviceAddresses.at(0)), 2);
+    return "SETUP is a comma-separated list of key=value pairs, all optional:\n" +
+           Wrapped("  product=HEX   ", "USB product id of the adapter: " + products +
+                                           "or any other id, which the program does not know") +
+           Wrapped("  adapters=N    ", "attached adapters, 0 to " + std::to_string(MaxAdapters) +
+                                           " (default " + std::to_string(defaults.adapterCount) +
+                                           ")") +
+           Wrapped("  devices=LIST  ",
+                   "7-bit I2C addresses in hex joined by '+', 1 to 7F, or 'none' (default " +
+                       device + ")") +
+           Wrapped("  fault=NAME    ", faults) +
+           Wrapped("  latency=MS    ", "milliseconds added to every report transfer, 0 to " +
+                                           std::to_string(MaxLatencyMs) + " (default 0)") +
+           Wrapped("  registers=LIST",
+                   "bytes in hex joined by '+', stored from register 8 on in every device") +
+           Wrapped("  bench=LIST    ",
+                   "adapters plugged in and pulled out in turn, joined by '+': each 'ok', a fault "
+                   "name, or 'no-gateway'; once the program has used one and asks for it again, "
+                   "it is pulled out and the next is plugged in") +
+           "Without SETUP: one " + HexDigits(defaults.productId, 4) +
+           " adapter with the gateway at address " + device + ".\n";
+}
 
 std::optional<SimSetup> ParseSimSetup(std::string_view text, std::string& error) {
     SimSetup setup;
@@ -150,7 +217,7 @@ std::optional<SimSetup> ParseSimSetup(std::string_view text, std::string& error)
         if (key == "product") {
             valid = ParseNumber<std::uint32_t>(value, 16, 0, 0xFFFF, setup.productId);
         } else if (key == "adapters") {
-            valid = ParseNumber(value, 10, 0, 4, setup.adapterCount);
+            valid = ParseNumber(value, 10, 0, MaxAdapters, setup.adapterCount);
         } else if (key == "devices") {
             valid = ParseDevices(value, setup.deviceAddresses);
         } else if (key == "fault") {
@@ -159,7 +226,7 @@ std::optional<SimSetup> ParseSimSetup(std::string_view text, std::string& error)
             setup.fault = fault.value_or(SimFault::None);
         } else if (key == "latency") {
             int milliseconds = 0;
-            valid = ParseNumber(value, 10, 0, 1000, milliseconds);
+            valid = ParseNumber(value, 10, 0, MaxLatencyMs, milliseconds);
             setup.transferLatency = std::chrono::milliseconds(milliseconds);
         } else if (key == "registers") {
             valid = ParseRegisters(value, setup.presetRegisters);

@@ -48,20 +48,8 @@ struct SimSetup {
     std::vector<SimBenchAdapter> bench{};
 };
 
-// The --simulate text: comma-separated key=value pairs, e.g. "product=3A73,devices=10+50".
-inline constexpr std::string_view SimSetupHelp =
-    "SETUP is a comma-separated list of key=value pairs, all optional:\n"
-    "  product=HEX    USB product id of the adapter: 3A70 (default), 3A71, 3A73, 3AC4, or any\n"
-    "                 other id, which the program does not know\n"
-    "  adapters=N     attached adapters, 0 to 4 (default 1)\n"
-    "  devices=LIST   7-bit I2C addresses in hex joined by '+', 1 to 7F, or 'none' (default 10)\n"
-    "  fault=NAME     none (default), lost-reply, short-write, corrupt-readback,\n"
-    "                 unplug-on-write, lost-readback\n"
-    "  latency=MS     milliseconds added to every report transfer, 0 to 1000 (default 0)\n"
-    "  registers=LIST bytes in hex joined by '+', stored from register 8 on in every device\n"
-    "  bench=LIST     adapters plugged in and pulled out in turn, joined by '+': each 'ok', a\n"
-    "                 fault name, or 'no-gateway'; once the program has used one and asks\n"
-    "                 for it again, it is pulled out and the next is plugged in\n";
+// How to write a SETUP for --simulate, and what the simulator is without one.
+std::string SimSetupHelp();
 
 // Parses a SETUP text. On a malformed text returns nullopt and says why in `error`.
 std::optional<SimSetup> ParseSimSetup(std::string_view text, std::string& error);

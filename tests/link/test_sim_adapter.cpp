@@ -22,6 +22,7 @@ private slots:
     void benchAdaptersComeAndGo();
     void lostReadBackOnlyAfterAWrite();
     void watchedSubsystems();
+    void helpNamesWhatParses();
 };
 
 void TestSimAdapter::parseSetup_data() {
@@ -221,6 +222,36 @@ void TestSimAdapter::watchedSubsystems() {
     for (const char* other : {"input", "block", "net", "", "usbmisc", "HIDRAW", "i2c"}) {
         QVERIFY2(!IsWatchedSubsystem(other), other);
     }
+}
+
+// Every product id and fault name the help offers is accepted, and the setup it calls the
+// default is the one an empty SETUP gives.
+void TestSimAdapter::helpNamesWhatParses() {
+    const QString help = QString::fromStdString(SimSetupHelp());
+    std::string error;
+    for (const AdapterProduct& product : KnownProducts) {
+        const QString id = QString::number(product.productId, 16).toUpper();
+        QVERIFY2(help.contains(id), qPrintable(id));
+        QVERIFY(ParseSimSetup("product=" + id.toStdString(), error));
+    }
+
+    const qsizetype faultsStart = help.indexOf(QLatin1String("fault=NAME"));
+    const qsizetype faultsEnd = help.indexOf(QLatin1String("latency="), faultsStart);
+    QVERIFY(faultsStart >= 0 && faultsEnd > faultsStart);
+    QStringList faults = help.mid(faultsStart + 10, faultsEnd - faultsStart - 10)
+                             .remove(QLatin1String("(default)"))
+                             .split(QLatin1Char(','));
+    QVERIFY(faults.size() > 1);
+    for (const QString& fault : faults) {
+        QVERIFY2(ParseSimSetup("fault=" + fault.trimmed().toStdString(), error), qPrintable(fault));
+    }
+
+    const SimSetup defaults = *ParseSimSetup("", error);
+    const QString product = QString::number(defaults.productId, 16).toUpper();
+    const QString device = QString::number(defaults.deviceAddresses.at(0), 16).toUpper();
+    QVERIFY(help.contains(QStringLiteral("Without SETUP: one %1 adapter with the gateway at "
+                                         "address %2.")
+                              .arg(product, device)));
 }
 
 QTEST_APPLESS_MAIN(TestSimAdapter)
