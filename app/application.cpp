@@ -17,6 +17,7 @@ namespace tmv14 {
 namespace {
 
 constexpr char ProgramName[] = "tmv14-configurator";
+constexpr int ExitBadCommandLine = 2;
 
 bool NeedsEscape(char32_t c) {
     const auto category = QChar::category(c);
@@ -69,7 +70,7 @@ bool DisplayGiven(int argc, char** argv) {
 
 int Refuse(const std::string& error) {
     std::fprintf(stderr, "%s: %s\n%s", ProgramName, error.c_str(), Usage().c_str());
-    return 2;
+    return ExitBadCommandLine;
 }
 
 // --help or --version.

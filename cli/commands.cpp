@@ -210,8 +210,8 @@ std::string LocalTime() {
 
 std::optional<GatewayConfig> ParseForms(const std::string& function1Form,
                                         const std::optional<std::string>& function2Form,
-                                        const GatewayConfig& start, std::string& error) {
-    GatewayConfig config = start;
+                                        std::string& error) {
+    GatewayConfig config;
     const auto function1 = ParseSettingsForm(function1Form, 0, error);
     if (!function1) {
         error = "--f1: " + error;
@@ -314,14 +314,18 @@ ExitCode ReadGateway(Context& context, const std::optional<std::filesystem::path
 ExitCode WriteGateway(Context& context, const WriteRequest& request) {
     json document = {{"dryRun", request.dryRun}};
     std::string error;
-    std::optional<GatewayConfig> fromFile;
+    // Checked before the gateway is touched.
+    std::optional<GatewayConfig> wanted;
     if (request.file) {
-        fromFile = LoadConfigFile(*request.file, error);
-        if (!fromFile) {
+        wanted = LoadConfigFile(*request.file, error);
+        if (!wanted) {
             return Finish(context, document, ExitCode::FileError, error);
         }
-    } else if (!ParseForms(request.function1Form.value_or(""), request.function2Form, {}, error)) {
-        return Finish(context, document, ExitCode::Usage, error);
+    } else {
+        wanted = ParseForms(request.function1Form.value_or(""), request.function2Form, error);
+        if (!wanted) {
+            return Finish(context, document, ExitCode::Usage, error);
+        }
     }
 
     const Connection connection(context.adapter);
@@ -329,21 +333,18 @@ ExitCode WriteGateway(Context& context, const WriteRequest& request) {
     if (const auto failure = ReadHeldBlock(context, connection, document, held)) {
         return Finish(context, document, failure->code, failure->message);
     }
-    GatewayConfig wanted;
-    if (fromFile) {
-        wanted = *fromFile;
-    } else {
+    if (!request.file && !request.function2Form) {
         // Without a Function 2 form, Function 2 stays as the gateway holds it.
         GatewayConfig heldConfig;
         DecodeRegisterBlock(held, heldConfig);
-        wanted = *ParseForms(*request.function1Form, request.function2Form, heldConfig, error);
-        if (!request.function2Form && !IsTwoButtonMode(wanted.function1.modeIndex) &&
+        wanted->function2 = heldConfig.function2;
+        if (!IsTwoButtonMode(wanted->function1.modeIndex) &&
             !ModeOfIndex(heldConfig.function2.modeIndex, Function2ModeOffset)) {
             return Finish(context, document, ExitCode::Usage,
                           "the gateway's Function 2 holds no mode to keep; give --f2 SETTINGS");
         }
     }
-    const RegisterBlock block = EncodeRegisterBlock(wanted);
+    const RegisterBlock block = EncodeRegisterBlock(*wanted);
     const auto changes = CompareBlocks(held, block, context.language);
     document["old"] = BlockJson(held, context.language);
     document["new"] = BlockJson(block, context.language);
@@ -453,7 +454,7 @@ ExitCode EncodeForms(Context& context, const std::string& function1Form,
                      const std::optional<std::string>& function2Form) {
     json document;
     std::string error;
-    const auto config = ParseForms(function1Form, function2Form, {}, error);
+    const auto config = ParseForms(function1Form, function2Form, error);
     if (!config) {
         return Finish(context, document, ExitCode::Usage, error);
     }

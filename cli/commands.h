@@ -72,10 +72,11 @@ ExitCode EncodeForms(Context& context, const std::string& function1Form,
 ExitCode Commission(Context& context, const std::filesystem::path& file, std::optional<int> count,
                     const volatile std::sig_atomic_t& stop);
 
-// `start` with Function 1 (and, when given, Function 2) replaced by the settings forms. A
-// Function 2 form behind a two-button Function 1 is refused; on a wrong form says why in `error`.
+// The settings of Function 1 and, when its form is given, of Function 2 (else Function 2 keeps
+// the defaults). A Function 2 form behind a two-button Function 1 is refused; on a wrong form
+// says why in `error`.
 std::optional<GatewayConfig> ParseForms(const std::string& function1Form,
                                         const std::optional<std::string>& function2Form,
-                                        const GatewayConfig& start, std::string& error);
+                                        std::string& error);
 
 }  // namespace tmv14::cli
