@@ -216,6 +216,13 @@ int RunTool(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
+        // CLI11 takes a mistyped command for a missing one.
+        if (dynamic_cast<const CLI::RequiredError*>(&error) && !app.remaining().empty() &&
+            app.get_subcommands().empty()) {
+            std::cerr << "tmv14ctl: unknown command '" << app.remaining().front()
+                      << "'\nRun with --help for more information.\n";
+            return static_cast<int>(ExitCode::Usage);
+        }
         const int status = app.exit(error);
         return status == 0 ? 0 : static_cast<int>(ExitCode::Usage);
     }

@@ -125,6 +125,8 @@ void TestTmv14ctl::exitCodes_data() {
     QTest::newRow("write without settings")
         << QStringList{"--simulate", "write"} << 2 << "write needs FILE.cfg or --f1";
     QTest::newRow("no subcommand") << QStringList{"--simulate"} << 2 << "";
+    QTest::newRow("unknown command")
+        << QStringList{"--json", "raed", "--simulate"} << 2 << "unknown command 'raed'";
     QTest::newRow("no adapter") << QStringList{"--simulate=adapters=0", "read"} << 3
                                 << "no adapter found";
     QTest::newRow("no bus node") << QStringList{"--bus=/nonexistent/i2c-9", "scan"} << 3
