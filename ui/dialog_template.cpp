@@ -35,6 +35,23 @@ protected:
     }
 };
 
+// A link as the template means it: one tab stop, which selects the link. Qt's label takes the
+// focus first and selects its link only on the next Tab, an extra stop that shows nothing, and
+// Shift+Tab stays on a selected link once.
+class TemplateLink : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QLabel::focusInEvent(event);
+        if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
+            QLabel::focusNextPrevChild(event->reason() == Qt::TabFocusReason);
+        }
+    }
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
 // Frames, lines and text statics take no mouse input, as native ones do, so that a control they
 // cover stays clickable.
 bool TransparentForMouse(ControlKind kind) {
@@ -113,7 +130,8 @@ QWidget* CreateWidget(const ControlTemplate& control, QWidget* parent) {
             return line;
         }
         case ControlKind::Hyperlink: {
-            auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(text), parent);
+            auto* link =
+                new TemplateLink(QStringLiteral("<a href=\"%1\">%1</a>").arg(text), parent);
             link->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
                                           Qt::LinksAccessibleByKeyboard);
             link->setOpenExternalLinks(true);

@@ -178,13 +178,13 @@ def key(*keys):
     return act
 
 
-def tab_chain(length):
-    """Types Tab `length` times and keeps the focused control after each."""
+def tab_chain(length, key="Tab"):
+    """Types Tab (or `key`) `length` times and keeps the focused control after each."""
     def act(program, display):
         program.chain = []
         for _ in range(length):
             before = program.snapshot["focus"]
-            xdotool(display, "key", "Tab")
+            xdotool(display, "key", key)
             try:
                 snapshot = program.wait(lambda s: s["focus"] != before, "focus to move", 2.0)
             except Failure:
@@ -321,6 +321,10 @@ TABLE = [
      enabled("IDC_CONNECT") + disabled("IDC_DISCONNECT", "IDC_WRITE", "IDC_READ") +
      [control(GATEWAY, accessibleName="DALI-Gateway: " + FAIL)]),
     ("menu ? > About", menu("?", "ID_HELP_ABOUT"), [shown("About"), focus("IDC_ABOUT_OK")]),
+    ("Tab in About", tab_chain(3),
+     [chain("IDC_LINK_DEVICE", "IDC_LINK_ADAPTER", "IDC_ABOUT_OK")]),
+    ("Shift+Tab in About", tab_chain(3, "shift+Tab"),
+     [chain("IDC_LINK_ADAPTER", "IDC_LINK_DEVICE", "IDC_ABOUT_OK")]),
     ("click OK in About", click("IDC_ABOUT_OK"), [closed("About")]),
     ("menu ? > About again", menu("?", "ID_HELP_ABOUT"), [shown("About")]),
     ("Enter in About", key("Return"), [closed("About"), shown(MAIN)]),
