@@ -216,11 +216,12 @@ int RunTool(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        // CLI11 takes a mistyped command for a missing one.
+        // CLI11 takes a mistyped command or option for a missing command.
         if (dynamic_cast<const CLI::RequiredError*>(&error) && !app.remaining().empty() &&
             app.get_subcommands().empty()) {
-            std::cerr << "tmv14ctl: unknown command '" << app.remaining().front()
-                      << "'\nRun with --help for more information.\n";
+            const std::string word = app.remaining().front();
+            std::cerr << "tmv14ctl: unknown " << (word.starts_with('-') ? "option" : "command")
+                      << " '" << word << "'\nRun with --help for more information.\n";
             return static_cast<int>(ExitCode::Usage);
         }
         const int status = app.exit(error);

@@ -43,9 +43,9 @@ FunctionWords DescribeFunction(std::uint8_t modeByte, const SwitchSettings& deco
     words.target = TargetWords(decoded);
 
     // Only what a form can say again gets a form.
-    const bool jumpToZero =
-        words.code == static_cast<int>(ModeCode::JumpThroughScenes) && sceneField == 0;
-    if (inList && !jumpToZero) {
+    const bool sceneBelowList =
+        words.scene && sceneField < FirstSceneNumber(static_cast<ModeCode>(words.code));
+    if (inList && !sceneBelowList) {
         words.form = std::string(ModeWords[words.code]);
         if (words.scene) {
             words.form += ",scene=" + std::to_string(*words.scene);

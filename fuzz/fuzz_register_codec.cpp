@@ -1,5 +1,6 @@
 // The register codec on any bytes and any selections: decoding accepts every block, encoding
 // every config, and in-range settings with a one-button Function 1 come back unchanged.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,9 +22,8 @@ void Require(bool condition) {
 SwitchSettings InRange(const std::uint8_t* bytes, int listOffset) {
     SwitchSettings settings;
     settings.modeIndex = bytes[0] % (ModeCodeCount - listOffset);
-    const int code = settings.modeIndex + listOffset;
-    settings.sceneIndex =
-        code == static_cast<int>(ModeCode::GoToScene) ? bytes[1] % 16 : bytes[1] % 15;
+    const auto mode = static_cast<ModeCode>(settings.modeIndex + listOffset);
+    settings.sceneIndex = bytes[1] % std::max(SceneListSize(mode), 1);
     settings.addressKind = bytes[2] % 3;
     settings.deviceIndex = bytes[3] % 64;
     settings.groupIndex = bytes[4] % 16;

@@ -70,6 +70,9 @@ constexpr std::pair<std::string_view, SimFault> FaultNames[] = {
 };
 constexpr int MaxAdapters = 4;
 constexpr int MaxLatencyMs = 1000;
+constexpr int HighestDeviceAddress = 0x7F;  // 7-bit I2C addresses
+constexpr std::string_view BenchAdapterOk = "ok";
+constexpr std::string_view BenchAdapterWithoutGateway = "no-gateway";
 
 std::optional<SimFault> ParseFault(std::string_view name) {
     for (const auto& [text, fault] : FaultNames) {
@@ -102,7 +105,7 @@ bool ParseDevices(std::string_view list, std::vector<int>& out) {
     }
     return ForEachItem(list, [&out](std::string_view item) {
         out.push_back(0);
-        return ParseNumber(item, 16, 1, 0x7F, out.back());
+        return ParseNumber(item, 16, 1, HighestDeviceAddress, out.back());
     });
 }
 
@@ -119,9 +122,9 @@ bool ParseBench(std::string_view list, std::vector<SimBenchAdapter>& out) {
     out.clear();
     return ForEachItem(list, [&out](std::string_view item) {
         SimBenchAdapter adapter;
-        if (item == "no-gateway") {
+        if (item == BenchAdapterWithoutGateway) {
             adapter.gateway = false;
-        } else if (item != "ok") {
+        } else if (item != BenchAdapterOk) {
             const auto fault = ParseFault(item);
             if (!fault) {
                 return false;
@@ -134,10 +137,10 @@ bool ParseBench(std::string_view list, std::vector<SimBenchAdapter>& out) {
 }
 
 // `lead` and `text`, `text` broken at blanks into lines of at most 90 characters whose
-// continuation lines start at the description column.
+// continuation lines start under its first word.
 std::string Wrapped(std::string lead, std::string_view text) {
     constexpr std::size_t Width = 90;
-    const std::string indent(17, ' ');
+    const std::string indent(lead.size() + 1, ' ');
     std::string wrapped = std::move(lead);
     std::size_t lineStart = 0;
     while (!text.empty()) {
@@ -182,18 +185,21 @@ std::string SimSetupHelp() {
            Wrapped("  adapters=N    ", "attached adapters, 0 to " + std::to_string(MaxAdapters) +
                                            " (default " + std::to_string(defaults.adapterCount) +
                                            ")") +
-           Wrapped("  devices=LIST  ",
-                   "7-bit I2C addresses in hex joined by '+', 1 to 7F, or 'none' (default " +
-                       device + ")") +
+           Wrapped("  devices=LIST  ", "7-bit I2C addresses in hex joined by '+', 1 to " +
+                                           HexDigits(HighestDeviceAddress, 2) +
+                                           ", or 'none' (default " + device + ")") +
            Wrapped("  fault=NAME    ", faults) +
            Wrapped("  latency=MS    ", "milliseconds added to every report transfer, 0 to " +
                                            std::to_string(MaxLatencyMs) + " (default 0)") +
-           Wrapped("  registers=LIST",
-                   "bytes in hex joined by '+', stored from register 8 on in every device") +
+           Wrapped("  registers=LIST", "bytes in hex joined by '+', stored from register " +
+                                           std::to_string(RegisterBlockFirstRegister) +
+                                           " on in every device") +
            Wrapped("  bench=LIST    ",
-                   "adapters plugged in and pulled out in turn, joined by '+': each 'ok', a fault "
-                   "name, or 'no-gateway'; once the program has used one and asks for it again, "
-                   "it is pulled out and the next is plugged in") +
+                   "adapters plugged in and pulled out in turn, joined by '+': each '" +
+                       std::string(BenchAdapterOk) + "', a fault name, or '" +
+                       std::string(BenchAdapterWithoutGateway) +
+                       "'; once the program has used one and asks for it again, it is pulled "
+                       "out and the next is plugged in") +
            "Without SETUP: one " + HexDigits(defaults.productId, 4) +
            " adapter with the gateway at address " + device + ".\n";
 }

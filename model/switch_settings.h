@@ -115,9 +115,8 @@ inline constexpr std::array<LanguageTexts, ModeCodeCount> ModeNames{{
     {"DEADMAN 1-Button-Operation", "TOTMANN 1-Tast-Bedienung"},
 }};
 
-// Scene list of GO to scene: "<prefix> n" for scenes 0..15, list index n.
+// Entries of the scene lists read "<prefix> n", n from FirstSceneNumber to LastSceneNumber.
 inline constexpr LanguageTexts ScenePrefixGoTo{"Go to", "Gehe zu"};
-// Scene list of JUMP through scenes: "<prefix> n" for upper bounds 1..15, list index n - 1.
 inline constexpr LanguageTexts ScenePrefixRange{"From 0 to", "Von 0 bis"};
 
 }  // namespace tmv14

@@ -5,8 +5,9 @@
 namespace tmv14 {
 
 // The desktop's style, or the one -style names, with one change: the menu bar's overflow
-// button reads its icon when first drawn. Read at start, that icon costs every image-format
-// plugin loaded, since Qt probes them all for a file's format.
+// button reads its icon when first drawn, which is only when the bar overflows. Read with the
+// menu bar, the icon's format probe loads every image-format plugin before the dialog shows.
+// (Fusion still loads them while it paints its first group box.)
 class ApplicationStyle : public QProxyStyle {
 public:
     QIcon standardIcon(StandardPixmap icon, const QStyleOption* option = nullptr,

@@ -133,11 +133,15 @@ void TestCliWords::formsReadBackFromWords() {
                 continue;
             }
             std::string error;
+            const auto function1 = ParseSettingsForm(words.function1.form, 0, error);
+            QVERIFY2(function1, words.function1.form.c_str());
             GatewayConfig config;
-            config.function1 = *ParseSettingsForm(words.function1.form, 0, error);
+            config.function1 = *function1;
             if (!IsTwoButtonMode(config.function1.modeIndex)) {
-                config.function2 =
-                    *ParseSettingsForm(words.function2.form, Function2ModeOffset, error);
+                const auto function2 =
+                    ParseSettingsForm(words.function2.form, Function2ModeOffset, error);
+                QVERIFY2(function2, words.function2.form.c_str());
+                config.function2 = *function2;
             }
             // Same words again; bits the codec ignores may differ.
             const auto said = [](const RegisterBlock& b) {

@@ -127,6 +127,7 @@ void TestTmv14ctl::exitCodes_data() {
     QTest::newRow("no subcommand") << QStringList{"--simulate"} << 2 << "";
     QTest::newRow("unknown command")
         << QStringList{"--json", "raed", "--simulate"} << 2 << "unknown command 'raed'";
+    QTest::newRow("unknown option") << QStringList{"--jsn"} << 2 << "unknown option '--jsn'";
     QTest::newRow("no adapter") << QStringList{"--simulate=adapters=0", "read"} << 3
                                 << "no adapter found";
     QTest::newRow("no bus node") << QStringList{"--bus=/nonexistent/i2c-9", "scan"} << 3

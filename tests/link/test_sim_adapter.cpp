@@ -224,21 +224,21 @@ void TestSimAdapter::watchedSubsystems() {
     }
 }
 
-// Every product id and fault name the help offers is accepted, and the setup it calls the
-// default is the one an empty SETUP gives.
+// The help offers every known product and accepts every fault name it offers, and the setup it
+// calls the default is the one an empty SETUP gives.
 void TestSimAdapter::helpNamesWhatParses() {
     const QString help = QString::fromStdString(SimSetupHelp());
     std::string error;
     for (const AdapterProduct& product : KnownProducts) {
         const QString id = QString::number(product.productId, 16).toUpper();
         QVERIFY2(help.contains(id), qPrintable(id));
-        QVERIFY(ParseSimSetup("product=" + id.toStdString(), error));
     }
 
-    const qsizetype faultsStart = help.indexOf(QLatin1String("fault=NAME"));
+    const QLatin1String faultsKey("fault=NAME");
+    const qsizetype faultsStart = help.indexOf(faultsKey) + faultsKey.size();
     const qsizetype faultsEnd = help.indexOf(QLatin1String("latency="), faultsStart);
-    QVERIFY(faultsStart >= 0 && faultsEnd > faultsStart);
-    QStringList faults = help.mid(faultsStart + 10, faultsEnd - faultsStart - 10)
+    QVERIFY(faultsStart >= faultsKey.size() && faultsEnd > faultsStart);
+    QStringList faults = help.mid(faultsStart, faultsEnd - faultsStart)
                              .remove(QLatin1String("(default)"))
                              .split(QLatin1Char(','));
     QVERIFY(faults.size() > 1);

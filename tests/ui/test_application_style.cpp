@@ -11,8 +11,12 @@ class TestApplicationStyle : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void desktopStyleKept();
     void overflowIconReadWhenDrawn();
+
+private:
+    QString desktopStyle_;
 };
 
 namespace {
@@ -22,18 +26,24 @@ bool ImagePluginLoaded() {
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
 }
 
-QImage Drawn(const QIcon& icon) {
-    return icon.pixmap(QSize(16, 16)).toImage();
+// At both pixel ratios, whatever the screen's.
+QList<QImage> Drawn(const QIcon& icon) {
+    return {icon.pixmap(QSize(16, 16), 1.0).toImage(), icon.pixmap(QSize(16, 16), 2.0).toImage()};
 }
 
 }  // namespace
 
-void TestApplicationStyle::desktopStyleKept() {
-    const QString desktopStyle = QApplication::style()->name();
+void TestApplicationStyle::initTestCase() {
+    desktopStyle_ = QApplication::style()->name();
     UseApplicationStyle();
+}
+
+// The style the desktop, -style or QT_STYLE_OVERRIDE chose (ctest runs this test again with
+// "windows" at scale 2).
+void TestApplicationStyle::desktopStyleKept() {
     auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
     QVERIFY(style);
-    QCOMPARE(style->baseStyle()->name(), desktopStyle);
+    QCOMPARE(style->baseStyle()->name(), desktopStyle_);
 }
 
 // Asking every image-format plugin for the icon's format used to load them all with the first
@@ -47,10 +57,14 @@ void TestApplicationStyle::overflowIconReadWhenDrawn() {
     QVERIFY(overflow);
     auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
     QVERIFY(style);
-    const QImage expected =
+    const QList<QImage> expected =
         Drawn(style->baseStyle()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton));
-    QVERIFY(!expected.isNull());
+    QVERIFY(!expected.front().isNull());
     QCOMPARE(Drawn(overflow->icon()), expected);
+    // The premise: without installed plugins nothing above could have loaded one.
+    if (!ImagePluginLoaded()) {
+        QSKIP("no image-format plugin is installed");
+    }
 }
 
 TMV14_OFFSCREEN_TEST_MAIN(TestApplicationStyle)
