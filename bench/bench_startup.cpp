@@ -1,7 +1,10 @@
-// Time from process start to the dialog's first paint, and peak memory, of the configurator
-// against a bare QDialog program, alternating runs of both.
-// Usage: bench_startup [runs]   (headless: QT_QPA_PLATFORM defaults to offscreen)
+// Time from process start to the dialog's first paint and to the end of its first complete
+// frame, and peak memory, of the configurator against a bare QDialog program, alternating runs
+// of both.
+// Usage: bench_startup [runs]   (headless: QT_QPA_PLATFORM defaults to offscreen; pin it with
+// taskset -c N to choose the core)
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -20,10 +23,11 @@ namespace {
 
 struct Sample {
     double shownMs;
+    double drawnMs;
     long peakKiB;
 };
 
-// Runs `program`, waits for its "shown" line and its end.
+// Runs `program`, waits for its "shown" and "drawn" lines and its end.
 bool RunOnce(const std::string& program, Sample& sample) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
@@ -46,18 +50,25 @@ bool RunOnce(const std::string& program, Sample& sample) {
     std::string output;
     char buffer[64];
     ssize_t count = 0;
-    while (output.find("shown") == std::string::npos &&
+    auto elapsedMs = [&start] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    while (output.find("drawn") == std::string::npos &&
            (count = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+        const bool shownBefore = output.find("shown") != std::string::npos;
         output.append(buffer, static_cast<std::size_t>(count));
+        if (!shownBefore && output.find("shown") != std::string::npos) {
+            sample.shownMs = elapsedMs();
+        }
     }
-    sample.shownMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    sample.drawnMs = elapsedMs();
     close(pipeFds[0]);
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     sample.peakKiB = usage.ru_maxrss;
-    return output.find("shown") != std::string::npos && WIFEXITED(status) &&
+    return output.find("drawn") != std::string::npos && WIFEXITED(status) &&
            WEXITSTATUS(status) == 0;
 }
 
@@ -71,11 +82,17 @@ double Median(std::vector<double> values) {
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Every run on the core the bench started on: cores of a shared machine can differ in speed
+    // by half, which splits unpinned samples into two groups and makes medians jump.
+    cpu_set_t core;
+    CPU_ZERO(&core);
+    CPU_SET(sched_getcpu(), &core);
+    sched_setaffinity(0, sizeof core, &core);
     std::string directory(argv[0]);
     directory = directory.substr(0, directory.rfind('/') + 1);
     const std::string programs[] = {directory + "startup_child_bare",
                                     directory + "startup_child_configurator"};
-    std::vector<double> times[2], memory[2];
+    std::vector<double> shown[2], drawn[2], memory[2];
     for (int run = 0; run < runs + 1; ++run) {  // the first round warms the file cache
         for (int which = 0; which < 2; ++which) {
             Sample sample{};
@@ -84,17 +101,21 @@ int main(int argc, char** argv) {
                 return 1;
             }
             if (run > 0) {
-                times[which].push_back(sample.shownMs);
+                shown[which].push_back(sample.shownMs);
+                drawn[which].push_back(sample.drawnMs);
                 memory[which].push_back(static_cast<double>(sample.peakKiB));
             }
         }
     }
     const char* names[] = {"bare QDialog", "configurator"};
     for (int which = 0; which < 2; ++which) {
-        std::printf("%-13s start to shown %7.1f ms (median of %d)  peak memory %7.0f KiB\n",
-                    names[which], Median(times[which]), runs, Median(memory[which]));
+        std::printf(
+            "%-13s start to shown %7.1f ms, to drawn %7.1f ms (medians of %d)  peak "
+            "memory %7.0f KiB\n",
+            names[which], Median(shown[which]), Median(drawn[which]), runs, Median(memory[which]));
     }
-    std::printf("ratio         time %.2f x  memory %.2f x\n", Median(times[1]) / Median(times[0]),
-                Median(memory[1]) / Median(memory[0]));
+    std::printf("ratio         time %.2f x  memory %.2f x  (time to drawn %.2f x)\n",
+                Median(shown[1]) / Median(shown[0]), Median(memory[1]) / Median(memory[0]),
+                Median(drawn[1]) / Median(drawn[0]));
     return 0;
 }

@@ -2,16 +2,25 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QTimer>
 #include <cstdio>
 
-// Prints "shown" when `dialog` paints for the first time and then ends the event loop.
+// Prints "shown" when `dialog` paints for the first time, "drawn" once that first frame is
+// complete, its controls included, and then ends the event loop.
 inline int RunUntilShown(QApplication& application, QDialog& dialog) {
     struct FirstPaint : QObject {
+        bool painted = false;
         bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint) {
+            if (event->type() == QEvent::Paint && !painted) {
+                painted = true;
                 std::puts("shown");
                 std::fflush(stdout);
-                QCoreApplication::exit(0);
+                // Runs when the event loop is back, after the frame has been painted.
+                QTimer::singleShot(0, [] {
+                    std::puts("drawn");
+                    std::fflush(stdout);
+                    QCoreApplication::exit(0);
+                });
             }
             return false;
         }
