@@ -112,14 +112,6 @@ BlockWords DescribeBlock(const RegisterBlock& block, int language) {
     return words;
 }
 
-std::string HexBytes(std::span<const std::uint8_t> bytes) {
-    std::string text;
-    for (std::uint8_t byte : bytes) {
-        text += (text.empty() ? "" : " ") + HexDigits(byte, 2);
-    }
-    return text;
-}
-
 std::string HexBytes(const RegisterBlock& block) {
     const std::uint8_t bytes[] = {block.mode1, block.target1, block.mode2, block.target2};
     return HexBytes(bytes);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/hex_text.h"
 #include "model/register_codec.h"
 
 namespace tmv14::cli {
@@ -41,8 +42,8 @@ struct BlockWords {
 // What the four bytes mean, mode names in `language`.
 BlockWords DescribeBlock(const RegisterBlock& block, int language);
 
-// "54 86 03 14": bytes in upper-case hex, separated by blanks.
-std::string HexBytes(std::span<const std::uint8_t> bytes);
+// "54 86 03 14": the four register bytes, in the order of their registers.
+using tmv14::HexBytes;
 std::string HexBytes(const RegisterBlock& block);
 
 // A field that differs between two blocks: a register byte or a function's mode, scene or target.

@@ -6,12 +6,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <iomanip>
 #include <iostream>
 #include <thread>
 #include <utility>
 
 #include "link/products.h"
+#include "model/hex_text.h"
 
 namespace tmv14 {
 namespace {
@@ -74,9 +74,8 @@ private:
 
 // Most often the node belongs to root because the udev rule is not installed.
 void ReportOpenFailure(const HidDeviceEntry& entry, const std::string& reason) {
-    std::cerr << "Cannot open the USB-to-I2C adapter " << entry.path << " (product " << std::hex
-              << std::uppercase << std::setw(4) << std::setfill('0') << entry.productId << std::dec
-              << std::nouppercase << std::setfill(' ')
+    std::cerr << "Cannot open the USB-to-I2C adapter " << entry.path << " (product "
+              << HexDigits(entry.productId, 4)
               << "): " << (reason.empty() ? "reason unknown" : reason) << ".\n"
               << "The udev rule 70-tmv14-configurator.rules gives the user at the seat access to "
                  "it: install the package, then plug the adapter in again."

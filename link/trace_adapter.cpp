@@ -3,17 +3,9 @@
 #include <ctime>
 #include <iomanip>
 
+#include "model/hex_text.h"
+
 namespace tmv14 {
-namespace {
-
-void WriteHex(std::ostream& out, const std::uint8_t* bytes, std::uint32_t count) {
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    for (std::uint32_t i = 0; i < count; ++i) {
-        out << ' ' << Digits[bytes[i] >> 4] << Digits[bytes[i] & 0x0F];
-    }
-}
-
-}  // namespace
 
 TracingAdapter::TracingAdapter(Adapter& inner, std::ostream& out) : inner_(inner), out_(out) {}
 
@@ -42,23 +34,28 @@ void TracingAdapter::CloseAdapter(AdapterHandle handle) {
     inner_.CloseAdapter(handle);
 }
 
+void TracingAdapter::Report(AdapterHandle handle, std::string_view operation, std::uint32_t pipe,
+                            std::uint32_t moved, std::uint32_t length,
+                            std::span<const std::uint8_t> bytes) {
+    std::ostream& out = Line(handle);
+    out << operation << " pipe " << pipe << ' ' << moved << '/' << length << ':';
+    if (!bytes.empty()) {
+        out << ' ' << HexBytes(bytes);
+    }
+    out << std::endl;
+}
+
 std::uint32_t TracingAdapter::ReadAdapterReport(AdapterHandle handle, std::uint32_t pipe,
                                                 std::uint8_t* buffer, std::uint32_t length) {
     const std::uint32_t read = inner_.ReadAdapterReport(handle, pipe, buffer, length);
-    std::ostream& out = Line(handle);
-    out << "read pipe " << pipe << ' ' << read << '/' << length << ':';
-    WriteHex(out, buffer, read);
-    out << std::endl;
+    Report(handle, "read", pipe, read, length, {buffer, read});
     return read;
 }
 
 std::uint32_t TracingAdapter::WriteAdapterReport(AdapterHandle handle, std::uint32_t pipe,
                                                  const std::uint8_t* buffer, std::uint32_t length) {
     const std::uint32_t written = inner_.WriteAdapterReport(handle, pipe, buffer, length);
-    std::ostream& out = Line(handle);
-    out << "write pipe " << pipe << ' ' << written << '/' << length << ':';
-    WriteHex(out, buffer, length);
-    out << std::endl;
+    Report(handle, "write", pipe, written, length, {buffer, length});
     return written;
 }
 
@@ -74,9 +71,7 @@ std::uint32_t TracingAdapter::GetAdapterProductId(AdapterHandle handle) {
     if (handle != lastProductHandle_ || productId != lastProductId_) {
         lastProductHandle_ = handle;
         lastProductId_ = productId;
-        Line(handle) << "product " << std::hex << std::uppercase << std::setw(4)
-                     << std::setfill('0') << productId << std::dec << std::nouppercase
-                     << std::setfill(' ') << std::endl;
+        Line(handle) << "product " << HexDigits(productId, 4) << std::endl;
     }
     return productId;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <ostream>
+#include <span>
+#include <string_view>
 
 #include "link/adapter.h"
 
@@ -30,6 +32,9 @@ public:
 private:
     // Starts a line: time stamp and handle.
     std::ostream& Line(AdapterHandle handle);
+    // A report line: "read pipe 1 8/8: 03 02 ...", `moved` of `length` bytes went, `bytes` shown.
+    void Report(AdapterHandle handle, std::string_view operation, std::uint32_t pipe,
+                std::uint32_t moved, std::uint32_t length, std::span<const std::uint8_t> bytes);
 
     Adapter& inner_;
     std::ostream& out_;

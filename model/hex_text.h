@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 
 namespace tmv14 {
@@ -10,6 +11,15 @@ namespace tmv14 {
 inline std::string HexDigits(std::uint32_t value, int digits) {
     char text[16];
     std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
+    return text;
+}
+
+// `bytes` as two digits each, separated by blanks: "54 86 03 14"; empty for no bytes.
+inline std::string HexBytes(std::span<const std::uint8_t> bytes) {
+    std::string text;
+    for (std::uint8_t byte : bytes) {
+        text += (text.empty() ? "" : " ") + HexDigits(byte, 2);
+    }
     return text;
 }
 

@@ -32,9 +32,8 @@ public:
 
 private:
     const QIcon& icon() {
-        if (!read_ && style_) {
+        if (icon_.isNull() && style_) {
             icon_ = style_->standardIcon(which_);
-            read_ = true;
         }
         return icon_;
     }
@@ -42,7 +41,6 @@ private:
     QPointer<QStyle> style_;  // gone with the style it came from: the icon then draws nothing
     QStyle::StandardPixmap which_;
     QIcon icon_;
-    bool read_ = false;
 };
 
 }  // namespace
