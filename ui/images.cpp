@@ -2,25 +2,24 @@
 
 #include <QApplication>
 #include <QIconEngine>
-#include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QResource>
 #include <algorithm>
 #include <iterator>
 
 #include "ui/ids.h"
+#include "ui/rendered_image.h"
 
 namespace tmv14 {
 namespace {
 
 constexpr int ApplicationIconSizes[] = {16, 24, 32, 48, 256};
 
-// Reads one of the build's PNG renderings. Without format detection the image reader takes its
-// built-in PNG reader at once instead of loading every image-format plugin to ask it first.
-QPixmap ReadRendered(const QString& fileName) {
-    QImageReader reader(fileName, "png");
-    reader.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(reader.read());
+// One of the build's renderings, `name` with its scale suffix.
+QPixmap ReadRendered(const QString& name) {
+    const QResource resource(QStringLiteral(":/images/%1.argb").arg(name));
+    return QPixmap::fromImage(RenderedImageFromBytes(resource.uncompressedData()));
 }
 
 // The image `name` as the build rendered it, for the sharpest screen: the 1x rendering on
@@ -28,10 +27,10 @@ QPixmap ReadRendered(const QString& fileName) {
 QPixmap Rendered(const QString& name) {
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
     if (ratio <= 1.0) {
-        return ReadRendered(QStringLiteral(":/images/%1.png").arg(name));
+        return ReadRendered(name);
     }
     constexpr qreal Rendered2x = 2.0;
-    QPixmap pixmap = ReadRendered(QStringLiteral(":/images/%1@2x.png").arg(name));
+    QPixmap pixmap = ReadRendered(name + QStringLiteral("@2x"));
     if (!qFuzzyCompare(ratio, Rendered2x)) {
         pixmap = pixmap.scaled(pixmap.size() * ratio / Rendered2x, Qt::IgnoreAspectRatio,
                                Qt::SmoothTransformation);
@@ -54,7 +53,7 @@ public:
         const QString key = QStringLiteral("tmv14-app-icon-%1").arg(rendered);
         QPixmap pixmap;
         if (!QPixmapCache::find(key, &pixmap)) {
-            pixmap = ReadRendered(QStringLiteral(":/images/app_icon_%1.png").arg(rendered));
+            pixmap = ReadRendered(QStringLiteral("app_icon_%1").arg(rendered));
             QPixmapCache::insert(key, pixmap);
         }
         return pixmap.size() == size
