@@ -1,6 +1,7 @@
 // Time from process start to the dialog's first paint and to the end of its first complete
-// frame, and peak memory, of the configurator against a bare QDialog program, alternating runs
-// of both.
+// frame, and peak memory, of the configurator against a bare QDialog program, alternating runs.
+// A second yardstick, the bare QDialog at the configurator's window size, tells the cost of the
+// window's size (its backing store) from the cost of what the configurator shows in it.
 // Usage: bench_startup [runs]   (headless: QT_QPA_PLATFORM defaults to offscreen; pin it with
 // taskset -c N to choose the core)
 #include <fcntl.h>
@@ -25,10 +26,12 @@ struct Sample {
     double shownMs;
     double drawnMs;
     long peakKiB;
+    int width;  // of the window, from the "shown" line
+    int height;
 };
 
-// Runs `program`, waits for its "shown" and "drawn" lines and its end.
-bool RunOnce(const std::string& program, Sample& sample) {
+// Runs `program` with `arguments`, waits for its "shown" and "drawn" lines and its end.
+bool RunOnce(const std::string& program, std::vector<std::string> arguments, Sample& sample) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         return false;
@@ -37,10 +40,15 @@ bool RunOnce(const std::string& program, Sample& sample) {
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    arguments.insert(arguments.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     if (spawned != 0) {
@@ -64,6 +72,7 @@ bool RunOnce(const std::string& program, Sample& sample) {
     }
     sample.drawnMs = elapsedMs();
     close(pipeFds[0]);
+    std::sscanf(output.c_str(), "shown %dx%d", &sample.width, &sample.height);
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
@@ -90,15 +99,26 @@ int main(int argc, char** argv) {
     sched_setaffinity(0, sizeof core, &core);
     std::string directory(argv[0]);
     directory = directory.substr(0, directory.rfind('/') + 1);
-    const std::string programs[] = {directory + "startup_child_bare",
-                                    directory + "startup_child_configurator"};
-    std::vector<double> shown[2], drawn[2], memory[2];
+    const std::string bare = directory + "startup_child_bare";
+    const std::string configurator = directory + "startup_child_configurator";
+    enum { Bare, Configurator, BareSized, Programs };
+    std::vector<double> shown[Programs], drawn[Programs], memory[Programs];
+    Sample configuratorWindow{};
     for (int run = 0; run < runs + 1; ++run) {  // the first round warms the file cache
-        for (int which = 0; which < 2; ++which) {
+        for (int which = 0; which < Programs; ++which) {
+            const std::string& program = which == Configurator ? configurator : bare;
+            std::vector<std::string> arguments;
+            if (which == BareSized) {
+                arguments = {std::to_string(configuratorWindow.width),
+                             std::to_string(configuratorWindow.height)};
+            }
             Sample sample{};
-            if (!RunOnce(programs[which], sample)) {
-                std::fprintf(stderr, "%s did not show its dialog\n", programs[which].c_str());
+            if (!RunOnce(program, arguments, sample)) {
+                std::fprintf(stderr, "%s did not show its dialog\n", program.c_str());
                 return 1;
+            }
+            if (which == Configurator) {
+                configuratorWindow = sample;
             }
             if (run > 0) {
                 shown[which].push_back(sample.shownMs);
@@ -107,15 +127,19 @@ int main(int argc, char** argv) {
             }
         }
     }
-    const char* names[] = {"bare QDialog", "configurator"};
-    for (int which = 0; which < 2; ++which) {
+    const char* names[] = {"bare QDialog", "configurator", "bare, same size"};
+    for (int which = 0; which < Programs; ++which) {
         std::printf(
-            "%-13s start to shown %7.1f ms, to drawn %7.1f ms (medians of %d)  peak "
+            "%-15s start to shown %7.1f ms, to drawn %7.1f ms (medians of %d)  peak "
             "memory %7.0f KiB\n",
             names[which], Median(shown[which]), Median(drawn[which]), runs, Median(memory[which]));
     }
-    std::printf("ratio         time %.2f x  memory %.2f x  (time to drawn %.2f x)\n",
-                Median(shown[1]) / Median(shown[0]), Median(memory[1]) / Median(memory[0]),
-                Median(drawn[1]) / Median(drawn[0]));
+    for (int yardstick : {Bare, BareSized}) {
+        std::printf("ratio to %-15s time %.2f x  memory %.2f x  (time to drawn %.2f x)\n",
+                    names[yardstick], Median(shown[Configurator]) / Median(shown[yardstick]),
+                    Median(memory[Configurator]) / Median(memory[yardstick]),
+                    Median(drawn[Configurator]) / Median(drawn[yardstick]));
+    }
+    std::printf("window of %dx%d pixels\n", configuratorWindow.width, configuratorWindow.height);
     return 0;
 }
