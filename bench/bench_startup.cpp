@@ -72,12 +72,14 @@ bool RunOnce(const std::string& program, std::vector<std::string> arguments, Sam
     }
     sample.drawnMs = elapsedMs();
     close(pipeFds[0]);
-    std::sscanf(output.c_str(), "shown %dx%d", &sample.width, &sample.height);
+    const bool sized =
+        std::sscanf(output.c_str(), "shown %dx%d", &sample.width, &sample.height) == 2 &&
+        sample.width > 0 && sample.height > 0;
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     sample.peakKiB = usage.ru_maxrss;
-    return output.find("drawn") != std::string::npos && WIFEXITED(status) &&
+    return sized && output.find("drawn") != std::string::npos && WIFEXITED(status) &&
            WEXITSTATUS(status) == 0;
 }
 
@@ -140,6 +142,7 @@ int main(int argc, char** argv) {
                     Median(memory[Configurator]) / Median(memory[yardstick]),
                     Median(drawn[Configurator]) / Median(drawn[yardstick]));
     }
-    std::printf("window of %dx%d pixels\n", configuratorWindow.width, configuratorWindow.height);
+    std::printf("window of %dx%d device-independent pixels\n", configuratorWindow.width,
+                configuratorWindow.height);
     return 0;
 }

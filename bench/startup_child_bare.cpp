@@ -10,7 +10,12 @@ int main(int argc, char** argv) {
     QDialog dialog;
     QLabel label(QStringLiteral("TMV14"), &dialog);
     if (argc == 3) {
-        dialog.resize(std::atoi(argv[1]), std::atoi(argv[2]));
+        const QSize size(std::atoi(argv[1]), std::atoi(argv[2]));
+        if (size.isEmpty()) {
+            std::fputs("startup_child_bare: WIDTH and HEIGHT must be at least 1\n", stderr);
+            return 2;  // an empty window is never painted
+        }
+        dialog.resize(size);
     }
     return RunUntilShown(application, dialog);
 }

@@ -16,9 +16,9 @@ namespace {
 
 constexpr int ApplicationIconSizes[] = {16, 24, 32, 48, 256};
 
-// One of the build's renderings, `name` with its scale suffix.
-QPixmap ReadRendered(const QString& name) {
-    const QResource resource(QStringLiteral(":/images/%1.argb").arg(name));
+// The build's rendering of `name` at `ratio`.
+QPixmap ReadRendered(const QString& name, int ratio = 1) {
+    const QResource resource(QStringLiteral(":/images/") + RenderingFileName(name, ratio));
     return QPixmap::fromImage(RenderedImageFromBytes(resource.uncompressedData()));
 }
 
@@ -29,9 +29,9 @@ QPixmap Rendered(const QString& name) {
     if (ratio <= 1.0) {
         return ReadRendered(name);
     }
-    constexpr qreal Rendered2x = 2.0;
-    QPixmap pixmap = ReadRendered(name + QStringLiteral("@2x"));
-    if (!qFuzzyCompare(ratio, Rendered2x)) {
+    constexpr int Rendered2x = 2;
+    QPixmap pixmap = ReadRendered(name, Rendered2x);
+    if (!qFuzzyCompare(ratio, qreal{Rendered2x})) {
         pixmap = pixmap.scaled(pixmap.size() * ratio / Rendered2x, Qt::IgnoreAspectRatio,
                                Qt::SmoothTransformation);
     }

@@ -17,7 +17,7 @@ bool Save(const QImage& image, const QString& fileName, const QString& suffix) {
     if (suffix == u"png") {
         return image.save(fileName, "PNG");
     }
-    if (suffix == u"argb") {
+    if (suffix == tmv14::RenderedImageSuffix) {
         QFile file(fileName);
         const QByteArray bytes = tmv14::RenderedImageBytes(image);
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
@@ -47,8 +47,8 @@ bool RenderOne(const QString& directory, const QString& entry) {
         QPainter painter(&image);
         drawing.render(&painter);
         painter.end();
-        const QString scale = ratio == 1 ? QString() : QStringLiteral("@%1x").arg(ratio);
-        if (!Save(image, directory + u'/' + name + scale + u'.' + suffix, suffix)) {
+        if (!Save(image, directory + u'/' + tmv14::RenderingFileName(name, ratio, suffix),
+                  suffix)) {
             return false;
         }
     }

@@ -15,6 +15,11 @@ constexpr quint32 LargestSide = 16384;  // far above any image of the program's
 
 }  // namespace
 
+QString RenderingFileName(const QString& name, int ratio, const QString& suffix) {
+    const QString scale = ratio == 1 ? QString() : QStringLiteral("@%1x").arg(ratio);
+    return name + scale + u'.' + suffix;
+}
+
 QByteArray RenderedImageBytes(const QImage& image) {
     const QImage pixels = image.convertToFormat(PixelFormat);
     const Header header{static_cast<quint32>(pixels.width()),
@@ -33,8 +38,7 @@ QImage RenderedImageFromBytes(QByteArrayView bytes) {
         return {};
     }
     std::memcpy(&header, bytes.data(), sizeof header);
-    if (header.width == 0 || header.height == 0 || header.width > LargestSide ||
-        header.height > LargestSide) {
+    if (header.width > LargestSide || header.height > LargestSide) {
         return {};
     }
     const qsizetype rowBytes = qsizetype{header.width} * BytesPerPixel;
@@ -42,7 +46,7 @@ QImage RenderedImageFromBytes(QByteArrayView bytes) {
         return {};
     }
     QImage image(static_cast<int>(header.width), static_cast<int>(header.height), PixelFormat);
-    if (image.isNull()) {
+    if (image.isNull()) {  // a side of 0, or no memory
         return {};
     }
     const char* row = bytes.data() + sizeof header;

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QImage>
+#include <QLatin1StringView>
+#include <QString>
 
 namespace tmv14 {
 
@@ -10,6 +12,12 @@ namespace tmv14 {
 // then the premultiplied ARGB32 pixels row after row, in the byte order of the machine that built
 // the program, which is the one that runs it. A PNG would cost a decoder and Qt's scan of its
 // image plugins at start.
+
+inline constexpr QLatin1StringView RenderedImageSuffix("argb");
+
+// The file of `name` rendered at `ratio` (1 or 2): NAME.SUFFIX or NAME@2x.SUFFIX.
+QString RenderingFileName(const QString& name, int ratio,
+                          const QString& suffix = RenderedImageSuffix);
 
 // `image` in that layout.
 QByteArray RenderedImageBytes(const QImage& image);

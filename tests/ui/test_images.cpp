@@ -60,9 +60,9 @@ void TestImages::damagedBytes_data() {
     QTest::newRow("size only") << whole.left(8);
     QTest::newRow("one byte short") << whole.chopped(1);
     QTest::newRow("one byte over") << whole + '\0';
-    QTest::newRow("no width") << header(0, 2) + whole.mid(8);
+    QTest::newRow("no width") << header(0, 2);
     QTest::newRow("no height") << header(3, 0);
-    QTest::newRow("sides whose product wraps") << header(0x40000000, 4) + whole.mid(8);
+    QTest::newRow("a side over the largest") << header(16385, 1) + QByteArray(16385 * 4, '\0');
 }
 
 void TestImages::damagedBytes() {
@@ -71,7 +71,8 @@ void TestImages::damagedBytes() {
 }
 
 // Each image of the dialogs and every size of the application icon, at the screen's pixel ratio
-// (this test also runs at scale 2), drawn from the build's renderings without an image plugin.
+// (this test also runs at scale 1.5 and 2), drawn from the build's renderings without an image
+// plugin.
 void TestImages::everyImageShown() {
     const qreal ratio = qApp->devicePixelRatio();
     for (int id : {IDI_POWER_OFF, IDI_POWER_ON, IDI_STATE_FAIL, IDI_STATE_OK, IDI_STATE_WARN}) {
