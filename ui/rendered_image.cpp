@@ -10,8 +10,7 @@ struct Header {
     quint32 height;
 };
 constexpr QImage::Format PixelFormat = QImage::Format_ARGB32_Premultiplied;
-constexpr qsizetype BytesPerPixel = 4;
-constexpr quint32 LargestSide = 16384;  // far above any image of the program's
+constexpr qsizetype BytesPerPixel = 4;  // rows of 32-bit pixels need no padding
 
 }  // namespace
 
@@ -25,11 +24,7 @@ QByteArray RenderedImageBytes(const QImage& image) {
     const Header header{static_cast<quint32>(pixels.width()),
                         static_cast<quint32>(pixels.height())};
     QByteArray bytes(reinterpret_cast<const char*>(&header), sizeof header);
-    const qsizetype rowBytes = pixels.width() * BytesPerPixel;
-    for (int y = 0; y < pixels.height(); ++y) {
-        bytes.append(reinterpret_cast<const char*>(pixels.constScanLine(y)), rowBytes);
-    }
-    return bytes;
+    return bytes.append(reinterpret_cast<const char*>(pixels.constBits()), pixels.sizeInBytes());
 }
 
 QImage RenderedImageFromBytes(QByteArrayView bytes) {
@@ -38,21 +33,18 @@ QImage RenderedImageFromBytes(QByteArrayView bytes) {
         return {};
     }
     std::memcpy(&header, bytes.data(), sizeof header);
-    if (header.width > LargestSide || header.height > LargestSide) {
+    if (header.width > RenderedImageLargestSide || header.height > RenderedImageLargestSide) {
         return {};
     }
-    const qsizetype rowBytes = qsizetype{header.width} * BytesPerPixel;
-    if (bytes.size() - qsizetype{sizeof header} != rowBytes * header.height) {
+    const qsizetype pixelBytes = qsizetype{header.width} * header.height * BytesPerPixel;
+    if (bytes.size() - qsizetype{sizeof header} != pixelBytes) {
         return {};
     }
     QImage image(static_cast<int>(header.width), static_cast<int>(header.height), PixelFormat);
     if (image.isNull()) {  // a side of 0, or no memory
         return {};
     }
-    const char* row = bytes.data() + sizeof header;
-    for (int y = 0; y < image.height(); ++y, row += rowBytes) {
-        std::memcpy(image.scanLine(y), row, rowBytes);
-    }
+    std::memcpy(image.bits(), bytes.data() + sizeof header, pixelBytes);
     return image;
 }
 

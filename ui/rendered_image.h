@@ -14,6 +14,7 @@ namespace tmv14 {
 // image plugins at start.
 
 inline constexpr QLatin1StringView RenderedImageSuffix("argb");
+inline constexpr quint32 RenderedImageLargestSide = 16384;  // far above any image of the program's
 
 // The file of `name` rendered at `ratio` (1 or 2): NAME.SUFFIX or NAME@2x.SUFFIX.
 QString RenderingFileName(const QString& name, int ratio,
@@ -22,7 +23,8 @@ QString RenderingFileName(const QString& name, int ratio,
 // `image` in that layout.
 QByteArray RenderedImageBytes(const QImage& image);
 
-// The image `bytes` hold; a null image unless they hold exactly one whole image.
+// The image `bytes` hold; a null image unless they hold exactly one whole image with sides of 1 to
+// RenderedImageLargestSide.
 QImage RenderedImageFromBytes(QByteArrayView bytes);
 
 }  // namespace tmv14

@@ -1,11 +1,12 @@
-#include <QFile>
 #include <QMenuBar>
 #include <QToolButton>
 
+#include "support/image_plugins.h"
 #include "support/offscreen_test_main.h"
 #include "ui/application_style.h"
 
 using namespace tmv14;
+using tmv14::testing::ImagePluginLoaded;
 
 class TestApplicationStyle : public QObject {
     Q_OBJECT
@@ -20,11 +21,6 @@ private:
 };
 
 namespace {
-
-bool ImagePluginLoaded() {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
-}
 
 // At both pixel ratios, whatever the screen's.
 QList<QImage> Drawn(const QIcon& icon) {

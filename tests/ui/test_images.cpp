@@ -1,12 +1,11 @@
-#include <QFile>
-#include <QPainter>
-
+#include "support/image_plugins.h"
 #include "support/offscreen_test_main.h"
 #include "ui/ids.h"
 #include "ui/images.h"
 #include "ui/rendered_image.h"
 
 using namespace tmv14;
+using tmv14::testing::ImagePluginLoaded;
 
 class TestImages : public QObject {
     Q_OBJECT
@@ -19,11 +18,6 @@ private slots:
 };
 
 namespace {
-
-bool ImagePluginLoaded() {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
-}
 
 // Rows of unequal pixels with partial alpha, so that a swapped row, channel or premultiplication
 // shows.
@@ -62,7 +56,8 @@ void TestImages::damagedBytes_data() {
     QTest::newRow("one byte over") << whole + '\0';
     QTest::newRow("no width") << header(0, 2);
     QTest::newRow("no height") << header(3, 0);
-    QTest::newRow("a side over the largest") << header(16385, 1) + QByteArray(16385 * 4, '\0');
+    constexpr quint32 over = RenderedImageLargestSide + 1;
+    QTest::newRow("a side over the largest") << header(over, 1) + QByteArray(over * 4, '\0');
 }
 
 void TestImages::damagedBytes() {
