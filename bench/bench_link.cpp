@@ -63,7 +63,7 @@ int main() {
             std::uint8_t gateway = 0;
             Report("scan", product, address, Run(sim, [&] {
                        EnableI2C(sim, handle);
-                       gateway = FindGateway(sim, handle);
+                       gateway = ScanForGateway(sim, handle).addressByte;
                    }));
             if (gateway != AddressByte(address)) {
                 std::fprintf(stderr, "gateway not found at %d\n", address);

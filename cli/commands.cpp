@@ -119,6 +119,10 @@ struct Failure {
     std::string message;
 };
 
+Failure AdapterLostFailure() {
+    return {ExitCode::AdapterLost, "the adapter was unplugged"};
+}
+
 std::optional<Failure> ConnectFailure(ConnectOutcome outcome) {
     switch (outcome) {
         case ConnectOutcome::NoAdapter:
@@ -128,6 +132,8 @@ std::optional<Failure> ConnectFailure(ConnectOutcome outcome) {
                            "not exactly one adapter attached; attach only one"};
         case ConnectOutcome::NoGateway:
             return Failure{ExitCode::NoGateway, "no gateway answered at addresses 1 to 127"};
+        case ConnectOutcome::AdapterLost:
+            return AdapterLostFailure();
         case ConnectOutcome::Connected:
             return std::nullopt;
     }
@@ -142,6 +148,8 @@ Failure WriteFailure(WriteOutcome outcome) {
             return {ExitCode::ReadBackFailed, "the read-back after the write did not arrive"};
         case WriteOutcome::Mismatch:
             return {ExitCode::Mismatch, "the gateway read back other bytes than were written"};
+        case WriteOutcome::AdapterLost:
+            return AdapterLostFailure();
         case WriteOutcome::Verified:
             break;
     }
@@ -280,6 +288,9 @@ std::optional<Failure> ReadHeldBlock(Context& context, const Connection& connect
     const auto block =
         ReadRegisterBlock(context.adapter, connection.Handle(), connection.AddressByte());
     if (!block) {
+        if (context.adapter.AdapterGone(connection.Handle())) {
+            return AdapterLostFailure();
+        }
         return Failure{ExitCode::ReadFailed, "the gateway's registers could not be read"};
     }
     held = *block;
@@ -485,9 +496,18 @@ ExitCode Commission(Context& context, const std::filesystem::path& file, std::op
     if (!context.json) {
         context.out << "writing " << HexBytes(block) << " to each gateway; Ctrl-C ends\n";
     }
+    bool toldWaiting = false;
+    const auto waitForAdapters = [&] {
+        if (!toldWaiting) {
+            context.err << "tmv14ctl: waiting for the next adapter: pull out the one in use and "
+                           "plug in the next (Ctrl-C ends)\n";
+            toldWaiting = true;
+        }
+        context.waitForDeviceChange();
+    };
     while (!stop && (!count || done < *count)) {
         while (!stop && adapter.CountAdapters() == 0) {
-            context.waitForDeviceChange();
+            waitForAdapters();
         }
         if (stop) {
             break;
@@ -519,13 +539,15 @@ ExitCode Commission(Context& context, const std::filesystem::path& file, std::op
                                                      : std::string("-   "))
                         << "  " << OutcomeName(outcome) << std::endl;
         }
-        // The adapter is gone once opening again no longer gives the same one.
+        // The next gateway comes on the next adapter, once this one is pulled out. An adapter
+        // that could not be opened is gone once none is attached.
         const auto gone = [&] {
-            return connected.handle ? adapter.OpenAdapter() != connected.handle
+            return connected.handle ? adapter.AdapterGone(connected.handle)
                                     : adapter.CountAdapters() == 0;
         };
-        while (!stop && !gone()) {
-            context.waitForDeviceChange();
+        const bool more = !count || done < *count;
+        while (more && !stop && !gone()) {
+            waitForAdapters();
         }
         adapter.CloseAdapter(connected.handle);
     }

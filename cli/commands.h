@@ -67,8 +67,9 @@ ExitCode EncodeForms(Context& context, const std::string& function1Form,
                      const std::optional<std::string>& function2Form);
 
 // The bench loop: for each adapter that appears, connect, write the file's settings, verify,
-// print one line, and wait for the adapter to go. Ends after `count` adapters, or when `stop`
-// becomes nonzero, with a summary by outcome.
+// print one line, and wait for the adapter to go; each adapter is closed before the next.
+// Ends after `count` adapters, or when `stop` becomes nonzero, with a summary by outcome.
+// Says once on `err` when it waits for an adapter.
 ExitCode Commission(Context& context, const std::filesystem::path& file, std::optional<int> count,
                     const volatile std::sig_atomic_t& stop);
 

@@ -34,6 +34,7 @@ public:
         return real_.GetAdapterProductId(handle);
     }
     void SetAdapterReadTimeout(AdapterHandle, std::uint32_t) override {}
+    bool AdapterGone(AdapterHandle) override { return false; }
     void Pause(std::chrono::milliseconds duration) override;
 
     const std::vector<DryRunStep>& Steps() const { return steps_; }

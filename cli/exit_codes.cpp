@@ -26,6 +26,8 @@ std::string_view OutcomeName(ExitCode code) {
             return "file-error";
         case ExitCode::SomeGatewaysFailed:
             return "some-failed";
+        case ExitCode::AdapterLost:
+            return "adapter-lost";
     }
     return "unknown";
 }
@@ -42,7 +44,8 @@ std::string_view ExitCodeTable() {
            "  7   the register write was not sent in full\n"
            "  8   the read-back after the write did not arrive\n"
            "  9   file error: missing, unreadable or unwritable configuration file\n"
-           "  10  commission: at least one gateway failed\n";
+           "  10  commission: at least one gateway failed\n"
+           "  11  the adapter was unplugged during a transfer\n";
 }
 
 }  // namespace tmv14::cli

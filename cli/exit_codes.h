@@ -17,6 +17,7 @@ enum class ExitCode : int {
     ReadBackFailed = 8,
     FileError = 9,
     SomeGatewaysFailed = 10,  // commission: at least one gateway did not end verified
+    AdapterLost = 11,         // the adapter was pulled out during a transfer
 };
 
 // Short name of an outcome, as --json and the commissioning lines print it.

@@ -78,9 +78,12 @@ ToolDriver ChooseDriver(const DriverRequest& request, bool trace) {
             }
             return attached;
         };
-        // The simulator changes only when it is called; a short sleep keeps the loop from
-        // spinning.
-        chosen.wait = [] { Sleep(SimulatorWaitMs); };
+        // The simulator changes only when it is called: at a bench, the person swaps adapters
+        // while the program waits; a short sleep keeps the loop from spinning.
+        chosen.wait = [sim] {
+            sim->ChangeAtBench();
+            Sleep(SimulatorWaitMs);
+        };
         return chosen;
     }
     if (HidAdapter* usb = chosen.driver.usb) {

@@ -56,6 +56,7 @@ public:
         return pick < 4 * 60 ? KnownProducts[pick % 4].productId : 0x3A72;
     }
     void SetAdapterReadTimeout(AdapterHandle, std::uint32_t) override {}
+    bool AdapterGone(AdapterHandle handle) override { return handle && Next() == 0xFF; }
     void Pause(std::chrono::milliseconds) override {}
 
     std::vector<std::uint8_t> lastRead;

@@ -34,8 +34,9 @@ public:
     virtual std::uint32_t ReadAdapterReport(AdapterHandle handle, std::uint32_t pipe,
                                             std::uint8_t* buffer, std::uint32_t length) = 0;
 
-    // Sends `length` bytes of `buffer` as one report. Returns `length` on success, fewer for a
-    // report sent short, 0 on failure, for length 0 or for nullptr.
+    // Sends `length` bytes of `buffer` as one report. Any reply still queued from an earlier
+    // report is discarded first, so the next read answers this report. Returns `length` on
+    // success, fewer for a report sent short, 0 on failure, for length 0 or for nullptr.
     virtual std::uint32_t WriteAdapterReport(AdapterHandle handle, std::uint32_t pipe,
                                              const std::uint8_t* buffer, std::uint32_t length) = 0;
 
@@ -47,6 +48,10 @@ public:
 
     // Sets how long ReadAdapterReport waits. Does nothing for nullptr.
     virtual void SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t milliseconds) = 0;
+
+    // True once the adapter behind `handle` has been pulled out: a transfer failed because it
+    // is gone, or it is no longer attached. False for nullptr and for a closed handle.
+    virtual bool AdapterGone(AdapterHandle handle) = 0;
 
     // Blocks for `duration` between transfers; a simulated adapter may only record it.
     virtual void Pause(std::chrono::milliseconds duration) = 0;

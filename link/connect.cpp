@@ -16,9 +16,14 @@ ConnectResult ConnectGateway(Adapter& adapter, const ScanProgress& progress) {
         return result;
     }
     EnableI2C(adapter, result.handle);
-    result.gatewayAddress = FindGateway(adapter, result.handle, progress);
-    result.outcome =
-        result.gatewayAddress != 0 ? ConnectOutcome::Connected : ConnectOutcome::NoGateway;
+    const GatewayScan scan = ScanForGateway(adapter, result.handle, progress);
+    result.gatewayAddress = scan.addressByte;
+    if (scan.adapterGone) {
+        result.outcome = ConnectOutcome::AdapterLost;
+    } else {
+        result.outcome =
+            result.gatewayAddress != 0 ? ConnectOutcome::Connected : ConnectOutcome::NoGateway;
+    }
     return result;
 }
 

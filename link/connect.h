@@ -11,6 +11,7 @@ enum class ConnectOutcome {
     NoAdapter,        // no adapter could be opened
     TooManyAdapters,  // an adapter was opened, but not exactly one is attached
     NoGateway,        // the adapter is ready, but no address answered (or the scan was cancelled)
+    AdapterLost,      // the adapter was pulled out during the scan
     Connected,        // a gateway answered
 };
 

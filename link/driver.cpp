@@ -15,8 +15,12 @@ Driver MakeDriver(const DriverRequest& request, std::ostream* trace,
         chosen.simulator = simulated.get();
         chosen.driver = std::move(simulated);
     } else if (request.bus) {
+        std::function<void(const std::string&)> busTrace;
+        if (trace) {
+            busTrace = [trace](const std::string& line) { *trace << line << std::endl; };
+        }
         chosen.driver = std::make_unique<I2cDevAdapter>(MakeLinuxI2cDevSystem(), *request.bus,
-                                                        std::move(busProblem));
+                                                        std::move(busProblem), std::move(busTrace));
     } else {
         auto usb = std::make_unique<HidAdapter>(
             usbBackend ? std::move(usbBackend) : MakeHidapiBackend(), request.vendorId);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "link/products.h"
+#include "link/reports.h"
 #include "model/hex_text.h"
 
 namespace tmv14 {
@@ -72,14 +73,17 @@ private:
     std::string lastOpenError_;
 };
 
-// Most often the node belongs to root because the udev rule is not installed.
 void ReportOpenFailure(const HidDeviceEntry& entry, const std::string& reason) {
     std::cerr << "Cannot open the USB-to-I2C adapter " << entry.path << " (product "
               << HexDigits(entry.productId, 4)
-              << "): " << (reason.empty() ? "reason unknown" : reason) << ".\n"
-              << "The udev rule 70-tmv14-configurator.rules gives the user at the seat access to "
-                 "it: install the package, then plug the adapter in again."
-              << std::endl;
+              << "): " << (reason.empty() ? "reason unknown" : reason) << ".\n";
+    // A node that vanished was unplugged while it was opened; no rule would have helped.
+    if (reason != std::strerror(ENOENT) && reason != std::strerror(ENODEV)) {
+        // Most often the node belongs to root because the udev rule is not installed.
+        std::cerr << "The udev rule 70-tmv14-configurator.rules gives the user at the seat "
+                     "access to it: install the package, then plug the adapter in again.\n";
+    }
+    std::cerr << std::flush;
 }
 
 }  // namespace
@@ -94,6 +98,12 @@ struct HidAdapter::OpenedDevice : AdapterDevice {
     std::uint16_t productId = 0;
     std::unique_ptr<HidConnection> connection;  // null once closed
     int readTimeoutMs = 0;
+    bool gone = false;
+    // A read timed out, so its reply may still come and must not answer the next report.
+    bool replyOwed = false;
+    // Waiting for an owed reply found none: replies are being lost, not delayed, so do not
+    // wait again until one arrives.
+    bool repliesLost = false;
 };
 
 HidAdapter::HidAdapter(std::unique_ptr<HidBackend> backend, std::optional<std::uint16_t> vendorId)
@@ -121,18 +131,22 @@ HidAdapter::OpenedDevice* HidAdapter::Live(AdapterHandle handle) {
     return found != opened_.end() && (*found)->connection ? found->get() : nullptr;
 }
 
+// An adapter keeps its handle while it stays attached, wherever it now stands in the
+// enumeration; plugged back at the same path it is another attachment.
+bool HidAdapter::StillAttached(const OpenedDevice& opened,
+                               const std::vector<HidDeviceEntry>& attached) {
+    return !opened.gone && std::ranges::any_of(attached, [&](const HidDeviceEntry& entry) {
+        return entry.path == opened.path && entry.attachment == opened.attachment;
+    });
+}
+
 AdapterHandle HidAdapter::OpenAdapter() {
     const auto attached = AttachedAdapters();
     if (attached.empty()) {
         return nullptr;
     }
-    // An adapter already open keeps its handle while it stays attached, wherever it now
-    // stands in the enumeration; plugged back at the same path it is another attachment.
     for (const auto& opened : opened_) {
-        const bool stillAttached = std::ranges::any_of(attached, [&](const HidDeviceEntry& entry) {
-            return entry.path == opened->path && entry.attachment == opened->attachment;
-        });
-        if (opened->connection && stillAttached) {
+        if (opened->connection && StillAttached(*opened, attached)) {
             return opened.get();
         }
     }
@@ -156,27 +170,57 @@ void HidAdapter::CloseAdapter(AdapterHandle handle) {
     }
 }
 
+void HidAdapter::NoteFailure(OpenedDevice& opened) {
+    opened.gone = opened.gone || !StillAttached(opened, AttachedAdapters());
+}
+
+void HidAdapter::DiscardStaleReplies(OpenedDevice& opened) {
+    ReportBuffer scratch;
+    const bool waitForOwed = opened.replyOwed && !opened.repliesLost;
+    opened.replyOwed = false;
+    if (waitForOwed &&
+        opened.connection->Read(scratch.data(), scratch.size(), opened.readTimeoutMs) == 0) {
+        opened.repliesLost = true;
+    }
+    int read = 0;
+    while ((read = opened.connection->Read(scratch.data(), scratch.size(), 0)) > 0) {
+    }
+    if (read < 0) {
+        NoteFailure(opened);
+    }
+}
+
 std::uint32_t HidAdapter::ReadAdapterReport(AdapterHandle handle, std::uint32_t pipe,
                                             std::uint8_t* buffer, std::uint32_t length) {
     OpenedDevice* opened = Live(handle);
-    if (!opened || pipe != AdapterPipe || length == 0) {
+    if (!opened || opened->gone || pipe != AdapterPipe || length == 0) {
         return 0;
     }
     const int read = opened->connection->Read(buffer, length, opened->readTimeoutMs);
-    return read > 0 ? std::min(static_cast<std::uint32_t>(read), length) : 0;
+    if (read < 0) {
+        NoteFailure(*opened);
+        return 0;
+    }
+    opened->replyOwed = read == 0;
+    opened->repliesLost = opened->repliesLost && read == 0;
+    return std::min(static_cast<std::uint32_t>(read), length);
 }
 
 std::uint32_t HidAdapter::WriteAdapterReport(AdapterHandle handle, std::uint32_t pipe,
                                              const std::uint8_t* buffer, std::uint32_t length) {
     OpenedDevice* opened = Live(handle);
-    if (!opened || pipe != AdapterPipe || length == 0) {
+    if (!opened || opened->gone || pipe != AdapterPipe || length == 0) {
         return 0;
     }
+    DiscardStaleReplies(*opened);
     std::vector<std::uint8_t> numbered;
     numbered.reserve(length + 1);
     numbered.push_back(UnnumberedReport);
     numbered.insert(numbered.end(), buffer, buffer + length);
     const int written = opened->connection->Write(numbered.data(), numbered.size());
+    if (written < 0) {
+        NoteFailure(*opened);
+    }
     // hidapi counts the report-number byte; callers count the report alone.
     return written > 1 ? std::min(static_cast<std::uint32_t>(written - 1), length) : 0;
 }
@@ -194,6 +238,14 @@ void HidAdapter::SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t milli
     if (OpenedDevice* opened = Live(handle)) {
         opened->readTimeoutMs = static_cast<int>(std::min<std::uint32_t>(milliseconds, INT32_MAX));
     }
+}
+
+bool HidAdapter::AdapterGone(AdapterHandle handle) {
+    OpenedDevice* opened = Live(handle);
+    if (opened) {
+        NoteFailure(*opened);
+    }
+    return opened && opened->gone;
 }
 
 void HidAdapter::Pause(std::chrono::milliseconds duration) {

@@ -51,6 +51,7 @@ std::unique_ptr<HidBackend> MakeHidapiBackend();
 // each counted once whatever its number of collections. A handle stands for one attachment.
 // Reports are unnumbered: each is written behind the report-number byte 0x00. When such a
 // device is listed but cannot be opened, OpenAdapter says on stderr which node and why.
+// A reply that comes after its read timed out is dropped before the next report is sent.
 class HidAdapter final : public Adapter {
 public:
     explicit HidAdapter(std::unique_ptr<HidBackend> backend,
@@ -66,6 +67,7 @@ public:
     std::uint32_t CountAdapters() override;
     std::uint32_t GetAdapterProductId(AdapterHandle handle) override;
     void SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t milliseconds) override;
+    bool AdapterGone(AdapterHandle handle) override;
     void Pause(std::chrono::milliseconds duration) override;
 
     // The attached adapters: HID devices of a known product (and of the chosen vendor).
@@ -75,6 +77,11 @@ private:
     struct OpenedDevice;
 
     OpenedDevice* Live(AdapterHandle handle);
+    bool StillAttached(const OpenedDevice& opened, const std::vector<HidDeviceEntry>& attached);
+    // After a failed transfer: marks the device gone when it is no longer attached.
+    void NoteFailure(OpenedDevice& opened);
+    // Reads and drops every reply still queued, waiting once for one that is late.
+    void DiscardStaleReplies(OpenedDevice& opened);
 
     std::unique_ptr<HidBackend> backend_;
     std::optional<std::uint16_t> vendorId_;

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <linux/i2c-dev.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,12 +9,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <system_error>
 #include <thread>
 
 #include "link/reports.h"
+#include "model/hex_text.h"
 
 namespace tmv14 {
 namespace {
@@ -38,6 +40,23 @@ public:
             return errno;
         }
         return done == static_cast<int>(messages.size()) ? 0 : EIO;
+    }
+
+    int Smbus(std::uint16_t address, std::uint8_t readWrite, std::uint8_t command,
+              std::uint32_t size, i2c_smbus_data* data) override {
+        if (::ioctl(fd_, I2C_SLAVE, static_cast<unsigned long>(address)) < 0) {
+            return errno;
+        }
+        i2c_smbus_ioctl_data request{readWrite, command, size, data};
+        return ::ioctl(fd_, I2C_SMBUS, &request) < 0 ? errno : 0;
+    }
+
+    std::optional<unsigned long> Functionality() override {
+        unsigned long functions = 0;
+        if (::ioctl(fd_, I2C_FUNCS, &functions) < 0) {
+            return std::nullopt;
+        }
+        return functions;
     }
 
     int SetTimeout(unsigned long tenMilliseconds) override {
@@ -92,21 +111,35 @@ std::unique_ptr<I2cDevSystem> MakeLinuxI2cDevSystem() {
     return std::make_unique<LinuxI2cDevSystem>();
 }
 
-std::unique_ptr<I2cBusNode> OpenI2cBus(I2cDevSystem& system, const std::string& path,
-                                       std::string& problem) {
+OpenedI2cBus OpenI2cBus(I2cDevSystem& system, const std::string& path, std::string& problem) {
     const auto info = system.Stat(path);
+    const std::string notABus = path + ": not an I2C bus node";
     if (!info) {
         problem = path + ": no such I2C bus node (is the i2c-dev module loaded?)";
-        return nullptr;
+        return {};
     }
     if (!info->characterDevice) {
-        problem = path + ": not an I2C bus node";
-        return nullptr;
+        problem = notABus;
+        return {};
     }
     int error = 0;
     auto node = system.Open(path, error);
     if (node) {
-        return node;
+        const auto functions = node->Functionality();
+        if (!functions) {
+            problem = notABus;
+            return {};
+        }
+        if (*functions & I2C_FUNC_I2C) {
+            return {std::move(node), I2cDialect::Plain};
+        }
+        if ((*functions & SmbusFunctionsNeeded) == SmbusFunctionsNeeded) {
+            return {std::move(node), I2cDialect::Smbus};
+        }
+        problem = path +
+                  ": this bus offers neither plain I2C transfers nor the SMBus transfers the "
+                  "gateway needs (send and receive byte, I2C block write and read)";
+        return {};
     }
     if (error == EACCES || error == EPERM) {
         const std::string group = system.GroupName(info->group);
@@ -118,7 +151,7 @@ std::unique_ptr<I2cBusNode> OpenI2cBus(I2cDevSystem& system, const std::string& 
     } else {
         problem = path + ": " + std::generic_category().message(error);
     }
-    return nullptr;
+    return {};
 }
 
 std::vector<I2cBusEntry> ListI2cBuses(const std::filesystem::path& classDirectory) {
@@ -150,15 +183,22 @@ std::vector<I2cBusEntry> ListI2cBuses(const std::filesystem::path& classDirector
 
 struct I2cDevAdapter::OpenedBus : AdapterDevice {
     std::unique_ptr<I2cBusNode> node;  // null once closed
+    I2cDialect dialect = I2cDialect::Plain;
     I2cNodeInfo info;
+    bool gone = false;
     std::deque<std::vector<std::uint8_t>> replies;
+    // SMBus reads name their first register; it is the one the last write to that device
+    // pointed at.
+    std::map<int, std::uint8_t> registerPointer;
 };
 
 I2cDevAdapter::I2cDevAdapter(std::unique_ptr<I2cDevSystem> system, std::string path,
-                             std::function<void(const std::string&)> reportOpenProblem)
+                             std::function<void(const std::string&)> reportOpenProblem,
+                             std::function<void(const std::string&)> trace)
     : system_(std::move(system)),
       path_(std::move(path)),
-      reportOpenProblem_(std::move(reportOpenProblem)) {}
+      reportOpenProblem_(std::move(reportOpenProblem)),
+      trace_(std::move(trace)) {}
 
 I2cDevAdapter::~I2cDevAdapter() = default;
 
@@ -175,20 +215,21 @@ bool I2cDevAdapter::NodeGone(const OpenedBus& bus) {
 
 AdapterHandle I2cDevAdapter::OpenAdapter() {
     for (const auto& opened : opened_) {
-        if (opened->node && !NodeGone(*opened)) {
+        if (opened->node && !opened->gone && !NodeGone(*opened)) {
             return opened.get();
         }
     }
     std::string problem;
-    auto node = OpenI2cBus(*system_, path_, problem);
-    if (!node) {
+    auto bus = OpenI2cBus(*system_, path_, problem);
+    if (!bus.node) {
         if (reportOpenProblem_) {
             reportOpenProblem_(problem);
         }
         return nullptr;
     }
     auto opened = std::make_unique<OpenedBus>();
-    opened->node = std::move(node);
+    opened->node = std::move(bus.node);
+    opened->dialect = bus.dialect;
     // The node opened, not whatever a second look at the path would find.
     opened->info = opened->node->Identity();
     opened_.push_back(std::move(opened));
@@ -219,11 +260,14 @@ std::uint32_t I2cDevAdapter::ReadAdapterReport(AdapterHandle handle, std::uint32
 std::uint32_t I2cDevAdapter::WriteAdapterReport(AdapterHandle handle, std::uint32_t pipe,
                                                 const std::uint8_t* buffer, std::uint32_t length) {
     OpenedBus* opened = Live(handle);
-    if (!opened || pipe != AdapterPipe || length == 0 || length != ReportSize(*this, handle)) {
+    if (!opened || opened->gone || pipe != AdapterPipe || length == 0 ||
+        length != ReportSize(*this, handle)) {
         return 0;
     }
+    opened->replies.clear();
     auto reply = Execute(*opened, buffer);
     if (!reply) {
+        opened->gone = true;
         return 0;
     }
     if (!reply->empty()) {
@@ -252,14 +296,14 @@ std::optional<std::vector<std::uint8_t>> I2cDevAdapter::ExecuteWrite(OpenedBus& 
     if (!transfer) {
         return reply;  // status 0: nothing went out
     }
-    std::vector<std::uint8_t> data(transfer->data.begin(), transfer->data.end());
-    i2c_msg message{static_cast<__u16>(transfer->address), 0, static_cast<__u16>(data.size()),
-                    data.data()};
-    if (bus.node->Transfer({&message, 1}) != 0) {
+    if (WriteBytes(bus, transfer->address, transfer->data) != 0) {
         if (NodeGone(bus)) {
             return std::nullopt;
         }
         return reply;  // status 0: not acknowledged, or the bus failed
+    }
+    if (!transfer->data.empty()) {
+        bus.registerPointer[transfer->address] = transfer->data.front();
     }
     reply[WriteReply::StatusOffset] = transfer->BusByteCount();
     return reply;
@@ -273,16 +317,95 @@ std::optional<std::vector<std::uint8_t>> I2cDevAdapter::ExecuteRead(OpenedBus& b
     if (!transfer) {
         return reply;  // count 0: nothing read
     }
-    i2c_msg message{static_cast<__u16>(transfer->address), I2C_M_RD, transfer->count,
-                    reply.data() + ReadReply::DataOffset};
-    if (bus.node->Transfer({&message, 1}) != 0) {
+    if (ReadBytes(bus, transfer->address, transfer->count, reply.data() + ReadReply::DataOffset) !=
+        0) {
         if (NodeGone(bus)) {
             return std::nullopt;
         }
-        return reply;  // count 0 and no data: i2c-dev copies nothing back from a failed read
+        // count 0 and no data: i2c-dev copies nothing back from a failed read
+        std::fill(reply.begin() + ReadReply::DataOffset, reply.end(), std::uint8_t{0});
+        return reply;
     }
     reply[ReadReply::CountOffset] = transfer->count;
     return reply;
+}
+
+int I2cDevAdapter::WriteBytes(OpenedBus& bus, int address, std::span<const std::uint8_t> data) {
+    int error = 0;
+    std::string operation;
+    if (bus.dialect == I2cDialect::Plain) {
+        std::vector<std::uint8_t> bytes(data.begin(), data.end());
+        i2c_msg message{static_cast<__u16>(address), 0, static_cast<__u16>(bytes.size()),
+                        bytes.data()};
+        error = bus.node->Transfer({&message, 1});
+        operation = "i2c write " + HexBytes(data);
+    } else if (data.size() == 1) {
+        error = bus.node->Smbus(static_cast<std::uint16_t>(address), I2C_SMBUS_WRITE, data[0],
+                                I2C_SMBUS_BYTE, nullptr);
+        operation = "smbus send byte " + HexDigits(data[0], 2);
+    } else if (data.size() >= 2 && data.size() - 1 <= I2C_SMBUS_BLOCK_MAX) {
+        i2c_smbus_data block{};
+        block.block[0] = static_cast<std::uint8_t>(data.size() - 1);
+        std::ranges::copy(data.subspan(1), block.block + 1);
+        error = bus.node->Smbus(static_cast<std::uint16_t>(address), I2C_SMBUS_WRITE, data[0],
+                                I2C_SMBUS_I2C_BLOCK_DATA, &block);
+        operation = "smbus write i2c block, command " + HexDigits(data[0], 2) + ": " +
+                    HexBytes(data.subspan(1));
+    } else {
+        error = EOPNOTSUPP;
+        operation = "smbus write of " + std::to_string(data.size()) + " bytes";
+    }
+    Trace(address, operation, error);
+    return error;
+}
+
+int I2cDevAdapter::ReadBytes(OpenedBus& bus, int address, std::uint8_t count, std::uint8_t* data) {
+    int error = 0;
+    std::string operation;
+    if (bus.dialect == I2cDialect::Plain) {
+        i2c_msg message{static_cast<__u16>(address), I2C_M_RD, count, data};
+        error = bus.node->Transfer({&message, 1});
+        operation = "i2c read " + std::to_string(count);
+    } else if (count == ProbeReadCount) {
+        // A probe only asks whether the device answers: one byte tells as much.
+        i2c_smbus_data byte{};
+        error = bus.node->Smbus(static_cast<std::uint16_t>(address), I2C_SMBUS_READ, 0,
+                                I2C_SMBUS_BYTE, &byte);
+        data[0] = byte.byte;
+        operation = "smbus receive byte";
+    } else if (const auto pointer = bus.registerPointer.find(address);
+               pointer != bus.registerPointer.end() && count <= I2C_SMBUS_BLOCK_MAX) {
+        i2c_smbus_data block{};
+        block.block[0] = count;
+        error = bus.node->Smbus(static_cast<std::uint16_t>(address), I2C_SMBUS_READ,
+                                pointer->second, I2C_SMBUS_I2C_BLOCK_DATA, &block);
+        // A short block is a failed read, never data.
+        error = error == 0 && block.block[0] != count ? EIO : error;
+        std::copy_n(block.block + 1, count, data);
+        operation = "smbus read i2c block, command " + HexDigits(pointer->second, 2) + ", length " +
+                    std::to_string(count);
+    } else {
+        error = EOPNOTSUPP;
+        operation = "smbus read of " + std::to_string(count) + " bytes without a register";
+    }
+    if (error == 0) {
+        operation += ": " + HexBytes(std::span<const std::uint8_t>(data, count));
+    }
+    Trace(address, operation, error);
+    return error;
+}
+
+void I2cDevAdapter::Trace(int address, const std::string& operation, int error) {
+    if (!trace_) {
+        return;
+    }
+    std::string line = path_ + " " + HexDigits(static_cast<unsigned>(address), 2) + " " + operation;
+    if (error != 0) {
+        const char* name = strerrorname_np(error);
+        line += std::string(" failed: ") + (name ? name : std::to_string(error)) + " (" +
+                std::strerror(error) + ")";
+    }
+    trace_(line);
 }
 
 std::uint32_t I2cDevAdapter::CountAdapters() {
@@ -298,6 +421,14 @@ void I2cDevAdapter::SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t mi
         constexpr std::uint32_t MillisecondsPerUnit = 10;
         opened->node->SetTimeout((milliseconds + MillisecondsPerUnit - 1) / MillisecondsPerUnit);
     }
+}
+
+bool I2cDevAdapter::AdapterGone(AdapterHandle handle) {
+    OpenedBus* opened = Live(handle);
+    if (opened && !opened->gone) {
+        opened->gone = NodeGone(*opened);
+    }
+    return opened && opened->gone;
 }
 
 void I2cDevAdapter::Pause(std::chrono::milliseconds duration) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <linux/i2c-dev.h>
 #include <linux/i2c.h>
 
 #include <cstdint>
@@ -36,6 +37,14 @@ public:
     // ioctl I2C_RDWR with `messages`, one STOP at the end. Returns 0 when every message was
     // transferred, else the errno value (ENXIO or EREMOTEIO for a NACK, ETIMEDOUT, EIO, ...).
     virtual int Transfer(std::span<i2c_msg> messages) = 0;
+    // ioctl I2C_SMBUS at `address` (after I2C_SLAVE): one SMBus transfer, `readWrite` being
+    // I2C_SMBUS_READ or I2C_SMBUS_WRITE and `size` I2C_SMBUS_BYTE, I2C_SMBUS_I2C_BLOCK_DATA, ...
+    // Returns 0 or the errno value.
+    virtual int Smbus(std::uint16_t address, std::uint8_t readWrite, std::uint8_t command,
+                      std::uint32_t size, i2c_smbus_data* data) = 0;
+    // ioctl I2C_FUNCS: the I2C_FUNC_* bits of what the bus adapter can do; nullopt when the
+    // node does not answer it, which an I2C bus node always does.
+    virtual std::optional<unsigned long> Functionality() = 0;
     // ioctl I2C_TIMEOUT: the bus adapter's transfer time-out in units of 10 ms. 0 or errno.
     virtual int SetTimeout(unsigned long tenMilliseconds) = 0;
     // fstat() of the opened node: the node this is, whatever lies at its path by now.
@@ -57,10 +66,26 @@ public:
 // The Linux i2c-dev system calls.
 std::unique_ptr<I2cDevSystem> MakeLinuxI2cDevSystem();
 
-// Opens the bus node at `path`. Returns it, or nullptr and in `problem` one line for the user
-// saying why: no such node, not an I2C bus node, or no permission (with the group to join).
-std::unique_ptr<I2cBusNode> OpenI2cBus(I2cDevSystem& system, const std::string& path,
-                                       std::string& problem);
+// How a bus carries the gateway's transfers: as plain I2C messages, or, on a bus that offers
+// only SMBus, as the SMBus transfers that put the same bytes on the wire (a read of the
+// register block then starts with a repeated start instead of a stop).
+enum class I2cDialect { Plain, Smbus };
+
+// What the gateway's transfers need of an SMBus-only bus.
+inline constexpr unsigned long SmbusFunctionsNeeded =
+    I2C_FUNC_SMBUS_READ_BYTE | I2C_FUNC_SMBUS_WRITE_BYTE | I2C_FUNC_SMBUS_READ_I2C_BLOCK |
+    I2C_FUNC_SMBUS_WRITE_I2C_BLOCK;
+
+// An opened bus node and the dialect it is spoken in.
+struct OpenedI2cBus {
+    std::unique_ptr<I2cBusNode> node;
+    I2cDialect dialect = I2cDialect::Plain;
+};
+
+// Opens the bus node at `path`. Returns it, or an empty node and in `problem` one line for the
+// user saying why: no such node, not an I2C bus node, no permission (with the group to join),
+// or a bus that offers neither plain I2C nor the SMBus transfers the gateway needs.
+OpenedI2cBus OpenI2cBus(I2cDevSystem& system, const std::string& path, std::string& problem);
 
 // One I2C bus as the system lists it.
 struct I2cBusEntry {
@@ -80,9 +105,11 @@ public:
     // The product it reports: 8-byte reports, no I2C switch, probes that only read.
     static constexpr std::uint32_t ReportedProductId = ProductId::SmallC4;
 
-    // `reportOpenProblem`, when set, hears why an OpenAdapter found no usable bus.
+    // `reportOpenProblem`, when set, hears why an OpenAdapter found no usable bus; `trace`,
+    // when set, hears one line per transfer on the bus with its errno.
     I2cDevAdapter(std::unique_ptr<I2cDevSystem> system, std::string path,
-                  std::function<void(const std::string&)> reportOpenProblem = {});
+                  std::function<void(const std::string&)> reportOpenProblem = {},
+                  std::function<void(const std::string&)> trace = {});
     ~I2cDevAdapter() override;
 
     AdapterHandle OpenAdapter() override;
@@ -94,6 +121,7 @@ public:
     std::uint32_t CountAdapters() override;
     std::uint32_t GetAdapterProductId(AdapterHandle handle) override;
     void SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t milliseconds) override;
+    bool AdapterGone(AdapterHandle handle) override;
     void Pause(std::chrono::milliseconds duration) override;
 
 private:
@@ -107,11 +135,16 @@ private:
                                                           const std::uint8_t* report);
     std::optional<std::vector<std::uint8_t>> ExecuteRead(OpenedBus& bus,
                                                          const std::uint8_t* report);
+    // The bus's answer to one transfer: 0 or the errno value, traced when asked for.
+    int WriteBytes(OpenedBus& bus, int address, std::span<const std::uint8_t> data);
+    int ReadBytes(OpenedBus& bus, int address, std::uint8_t count, std::uint8_t* data);
+    void Trace(int address, const std::string& operation, int error);
     bool NodeGone(const OpenedBus& bus);
 
     std::unique_ptr<I2cDevSystem> system_;
     std::string path_;
     std::function<void(const std::string&)> reportOpenProblem_;
+    std::function<void(const std::string&)> trace_;
     // Every handle ever given out stays allocated, so a new one never repeats an old value.
     std::vector<std::unique_ptr<OpenedBus>> opened_;
 };

@@ -76,7 +76,7 @@ void EnableI2C(Adapter& adapter, AdapterHandle handle) {
     adapter.WriteAdapterReport(handle, AdapterPipe, buffer.data(), product->reportSize);
 }
 
-bool ProbeAddress(Adapter& adapter, AdapterHandle handle, int address) {
+ProbeResult Probe(Adapter& adapter, AdapterHandle handle, int address) {
     const std::uint32_t size = ReportSize(adapter, handle);
     ReportBuffer buffer;
     Clear(buffer, size);
@@ -87,14 +87,19 @@ bool ProbeAddress(Adapter& adapter, AdapterHandle handle, int address) {
         BuildReadRequest(buffer, AddressByte(address), ProbeReadCount);
     }
     if (adapter.WriteAdapterReport(handle, AdapterPipe, buffer.data(), size) == 0) {
-        return false;
+        return ProbeResult::NoTransfer;
     }
     // A reply that ends before the status byte would leave the request's own byte there.
     if (adapter.ReadAdapterReport(handle, AdapterPipe, buffer.data(), size) <=
         WriteReply::StatusOffset) {
-        return false;
+        return ProbeResult::NoTransfer;
     }
-    return buffer[WriteReply::StatusOffset] == WriteReply::ProbeAnswered;
+    return buffer[WriteReply::StatusOffset] == WriteReply::ProbeAnswered ? ProbeResult::Answered
+                                                                         : ProbeResult::NotAnswered;
+}
+
+bool ProbeAddress(Adapter& adapter, AdapterHandle handle, int address) {
+    return Probe(adapter, handle, address) == ProbeResult::Answered;
 }
 
 std::uint32_t SetRegisterPointer(Adapter& adapter, AdapterHandle handle, std::uint8_t addressByte) {

@@ -103,9 +103,16 @@ std::uint32_t ReportSizeOfProduct(std::uint32_t productId);
 // nor for an unknown id). The result of the write is not tested and no reply is read.
 void EnableI2C(Adapter& adapter, AdapterHandle handle);
 
-// True when a device acknowledges at the 7-bit `address`: one request in the product's probe
-// form, one reply, reply byte 1 equal to 2. False on a failed write, a missing reply, a reply
-// too short to hold byte 1, or any other status.
+// What one probe found: a device answered, none did, or the request or its reply did not get
+// through at all.
+enum class ProbeResult { Answered, NotAnswered, NoTransfer };
+
+// One request in the product's probe form to the 7-bit `address`, one reply: Answered when
+// reply byte 1 is 2; NoTransfer on a failed write, a missing reply, or a reply too short to
+// hold byte 1.
+ProbeResult Probe(Adapter& adapter, AdapterHandle handle, int address);
+
+// True when a device acknowledges at the 7-bit `address` (Probe answers Answered).
 bool ProbeAddress(Adapter& adapter, AdapterHandle handle, int address);
 
 // Points the gateway's register pointer at the register block. Returns the byte count of the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <deque>
+#include <optional>
 #include <thread>
 
 #include "link/products.h"
@@ -16,11 +17,14 @@ struct SimAdapter::Plug {
     std::uint32_t productId = 0;
     bool i2cEnabled = false;
     std::deque<std::vector<std::uint8_t>> replies;
+    std::optional<std::vector<std::uint8_t>> lateReply;  // queued once a read has timed out
     OpenedAdapter* opened = nullptr;
+    bool used = false;  // opened at least once
 };
 
 struct SimAdapter::OpenedAdapter : AdapterDevice {
     Plug* plug = nullptr;  // null once closed or unplugged
+    bool pulled = false;   // unplugged while open
     std::uint32_t readTimeoutMs = 0;
 };
 
@@ -70,6 +74,7 @@ constexpr std::pair<std::string_view, SimFault> FaultNames[] = {
 };
 constexpr int MaxAdapters = 4;
 constexpr int MaxLatencyMs = 1000;
+constexpr int MaxReportNumber = 100000;
 constexpr int HighestDeviceAddress = 0x7F;  // 7-bit I2C addresses
 constexpr std::string_view BenchAdapterOk = "ok";
 constexpr std::string_view BenchAdapterWithoutGateway = "no-gateway";
@@ -191,6 +196,10 @@ std::string SimSetupHelp() {
            Wrapped("  fault=NAME    ", faults) +
            Wrapped("  latency=MS    ", "milliseconds added to every report transfer, 0 to " +
                                            std::to_string(MaxLatencyMs) + " (default 0)") +
+           Wrapped("  late=N        ",
+                   "the reply to the N-th report sent (counting from 1) arrives "
+                   "only after the read waiting for it timed out") +
+           Wrapped("  unplug=N      ", "the adapter is pulled out as the N-th report is sent") +
            Wrapped("  registers=LIST", "bytes in hex joined by '+', stored from register " +
                                            std::to_string(RegisterBlockFirstRegister) +
                                            " on in every device") +
@@ -198,8 +207,8 @@ std::string SimSetupHelp() {
                    "adapters plugged in and pulled out in turn, joined by '+': each '" +
                        std::string(BenchAdapterOk) + "', a fault name, or '" +
                        std::string(BenchAdapterWithoutGateway) +
-                       "'; once the program has used one and asks for it again, it is pulled "
-                       "out and the next is plugged in") +
+                       "'; while the program waits, the one it has used is pulled out and the "
+                       "next is plugged in") +
            "Without SETUP: one " + HexDigits(defaults.productId, 4) +
            " adapter with the gateway at address " + device + ".\n";
 }
@@ -234,6 +243,10 @@ std::optional<SimSetup> ParseSimSetup(std::string_view text, std::string& error)
             int milliseconds = 0;
             valid = ParseNumber(value, 10, 0, MaxLatencyMs, milliseconds);
             setup.transferLatency = std::chrono::milliseconds(milliseconds);
+        } else if (key == "late") {
+            valid = ParseNumber(value, 10, 1, MaxReportNumber, setup.lateReport);
+        } else if (key == "unplug") {
+            valid = ParseNumber(value, 10, 1, MaxReportNumber, setup.unplugReport);
         } else if (key == "registers") {
             valid = ParseRegisters(value, setup.presetRegisters);
         } else if (key == "bench") {
@@ -270,17 +283,21 @@ void SimAdapter::ResetBus(bool withDevices) {
     }
 }
 
-void SimAdapter::PullBenchAdapter() {
-    if (OpenedAdapter* opened = plugs_.front()->opened) {
-        opened->plug = nullptr;
+void SimAdapter::ChangeAtBench() {
+    if (setup_.bench.empty()) {
+        return;
     }
-    plugs_.clear();
+    if (plugs_.empty()) {
+        if (benchPlugged_ < setup_.bench.size()) {
+            PlugNextBenchAdapter();
+            NotifyDeviceChange();
+        }
+    } else if (plugs_.front()->used) {
+        Unplug();
+    }
 }
 
 void SimAdapter::PlugNextBenchAdapter() {
-    if (!plugs_.empty() || benchPlugged_ == setup_.bench.size()) {
-        return;
-    }
     const SimBenchAdapter& next = setup_.bench[benchPlugged_++];
     setup_.fault = next.fault;
     ResetBus(next.gateway);
@@ -298,15 +315,9 @@ SimAdapter::~SimAdapter() = default;
 
 AdapterHandle SimAdapter::OpenAdapter() {
     AdapterHandle handle = nullptr;
-    if (!setup_.bench.empty()) {
-        if (!plugs_.empty() && plugs_.front()->opened) {
-            PullBenchAdapter();
-        } else {
-            PlugNextBenchAdapter();
-        }
-    }
     if (!plugs_.empty()) {
         Plug& plug = *plugs_.front();
+        plug.used = true;
         if (!plug.opened) {
             auto opened = std::make_unique<OpenedAdapter>();
             opened->plug = &plug;
@@ -327,11 +338,16 @@ void SimAdapter::CloseAdapter(AdapterHandle handle) {
     }
 }
 
-SimAdapter::OpenedAdapter* SimAdapter::Live(AdapterHandle handle) {
+SimAdapter::OpenedAdapter* SimAdapter::Given(AdapterHandle handle) {
     const auto found = std::find_if(opened_.begin(), opened_.end(), [handle](const auto& opened) {
         return opened.get() == handle;
     });
-    return found != opened_.end() && (*found)->plug ? found->get() : nullptr;
+    return found != opened_.end() ? found->get() : nullptr;
+}
+
+SimAdapter::OpenedAdapter* SimAdapter::Live(AdapterHandle handle) {
+    OpenedAdapter* opened = Given(handle);
+    return opened && opened->plug ? opened : nullptr;
 }
 
 void SimAdapter::Transfer() {
@@ -352,10 +368,15 @@ std::uint32_t SimAdapter::ReadAdapterReport(AdapterHandle handle, std::uint32_t 
     std::vector<std::uint8_t> delivered;
     if (opened && pipe == AdapterPipe && length > 0) {
         Transfer();
-        auto& replies = opened->plug->replies;
+        Plug& plug = *opened->plug;
+        auto& replies = plug.replies;
         if (replies.empty()) {
             if (setup_.realTime) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(opened->readTimeoutMs));
+            }
+            if (plug.lateReply) {
+                replies.push_back(std::move(*plug.lateReply));
+                plug.lateReply.reset();
             }
         } else {
             const auto& reply = replies.front();
@@ -379,10 +400,14 @@ std::uint32_t SimAdapter::WriteAdapterReport(AdapterHandle handle, std::uint32_t
     if (opened && pipe == AdapterPipe && length > 0 &&
         length == NativeReportSize(opened->plug->productId)) {
         Transfer();
+        opened->plug->replies.clear();  // what the program did not wait for is stale now
+        const int report = ++reportsTaken_;
+        const bool late = report == setup_.lateReport;
         const bool registerWrite =
             buffer[ReportIdOffset] == WriteReport::Id &&
             IsRegisterTransfer(buffer[WriteReport::CountOffset] & WriteReport::CountMask);
-        if (registerWrite && setup_.fault == SimFault::UnplugOnWrite) {
+        if (report == setup_.unplugReport ||
+            (registerWrite && setup_.fault == SimFault::UnplugOnWrite)) {
             Record({SimCall::Op::Write, handle, length, std::move(sent), 0});
             Unplug();
             return 0;
@@ -394,7 +419,9 @@ std::uint32_t SimAdapter::WriteAdapterReport(AdapterHandle handle, std::uint32_t
         } else {
             result = length;
             auto reply = Execute(plug, buffer, length);
-            if (!reply.empty()) {
+            if (!reply.empty() && late) {
+                plug.lateReply = std::move(reply);
+            } else if (!reply.empty()) {
                 plug.replies.push_back(std::move(reply));
             }
         }
@@ -452,9 +479,6 @@ std::vector<std::uint8_t> SimAdapter::ExecuteRead(const std::uint8_t* report, st
 }
 
 std::uint32_t SimAdapter::CountAdapters() {
-    if (!setup_.bench.empty()) {
-        PlugNextBenchAdapter();
-    }
     const auto count = static_cast<std::uint32_t>(plugs_.size());
     Record({SimCall::Op::Count, nullptr, 0, {}, count});
     return count;
@@ -474,6 +498,11 @@ void SimAdapter::SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t milli
     }
 }
 
+bool SimAdapter::AdapterGone(AdapterHandle handle) {
+    const OpenedAdapter* opened = Given(handle);
+    return opened && opened->pulled;
+}
+
 void SimAdapter::Pause(std::chrono::milliseconds duration) {
     Record({SimCall::Op::Pause, nullptr, 0, {}, static_cast<std::uint32_t>(duration.count())});
     if (setup_.realTime) {
@@ -487,6 +516,7 @@ void SimAdapter::Unplug() {
     }
     if (OpenedAdapter* opened = plugs_.front()->opened) {
         opened->plug = nullptr;
+        opened->pulled = true;
     }
     plugs_.erase(plugs_.begin());
     NotifyDeviceChange();

@@ -42,10 +42,14 @@ struct SimSetup {
     bool realTime = false;  // pauses and read timeouts take real time instead of being recorded
     // Stored from register 8 on in every device at start.
     std::vector<std::uint8_t> presetRegisters{};
-    // When not empty: adapters plugged in one at a time in this order instead of `adapterCount`.
-    // Asked again for an adapter it holds open, the program finds it pulled out; the next one is
-    // attached at the call after that.
+    // When not empty: adapters plugged in one at a time in this order instead of `adapterCount`,
+    // the first at start, each further one by ChangeAtBench.
     std::vector<SimBenchAdapter> bench{};
+    // When not 0: the reply to this report (counting every report taken, from 1) comes late:
+    // the read that waits for it times out, and the reply is queued just after.
+    int lateReport = 0;
+    // When not 0: the adapter is pulled out as this report is sent.
+    int unplugReport = 0;
 };
 
 // How to write a SETUP for --simulate, and what the simulator is without one.
@@ -80,6 +84,7 @@ public:
     std::uint32_t CountAdapters() override;
     std::uint32_t GetAdapterProductId(AdapterHandle handle) override;
     void SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t milliseconds) override;
+    bool AdapterGone(AdapterHandle handle) override;
     void Pause(std::chrono::milliseconds duration) override;
 
     // Pulls out the first attached adapter and tells the device-change listener.
@@ -87,6 +92,10 @@ public:
     // Attaches a new adapter behind the others and tells the device-change listener.
     void PlugIn();
     void SetFault(SimFault fault) { setup_.fault = fault; }
+    // What the person at a bench does while the program waits: pulls out the bench adapter once
+    // the program has opened it, or, with none attached, plugs in the next. Tells the
+    // device-change listener.
+    void ChangeAtBench();
     // Called on every plug or unplug, like the system's device-change notification.
     void SetDeviceChangeListener(std::function<void()> listener);
 
@@ -103,6 +112,7 @@ private:
     struct OpenedAdapter;
 
     OpenedAdapter* Live(AdapterHandle handle);
+    OpenedAdapter* Given(AdapterHandle handle);
     void Transfer();
     void AttachPlug();
     // Carries one report out on the bus; returns the adapter's reply, empty for none.
@@ -114,8 +124,6 @@ private:
     void Record(SimCall call) { transcript_.push_back(std::move(call)); }
     void NotifyDeviceChange();
     void ResetBus(bool withDevices);
-    // Bench run: the person at the bench pulls a used adapter out and plugs the next one in.
-    void PullBenchAdapter();
     void PlugNextBenchAdapter();
 
     SimSetup setup_;
@@ -127,6 +135,7 @@ private:
     std::function<void()> deviceChangeListener_;
     std::chrono::steady_clock::time_point busFreeAt_;
     std::size_t benchPlugged_ = 0;  // bench adapters plugged in so far
+    int reportsTaken_ = 0;
     bool registerWritten_ = false;  // since the bus was last reset
 };
 

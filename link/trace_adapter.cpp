@@ -81,6 +81,15 @@ void TracingAdapter::SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t m
     inner_.SetAdapterReadTimeout(handle, milliseconds);
 }
 
+bool TracingAdapter::AdapterGone(AdapterHandle handle) {
+    const bool gone = inner_.AdapterGone(handle);
+    // Asked while waiting for an unplug too: only the answer that changes things is worth a line.
+    if (gone) {
+        Line(handle) << "gone" << std::endl;
+    }
+    return gone;
+}
+
 void TracingAdapter::Pause(std::chrono::milliseconds duration) {
     Line(nullptr) << "pause " << duration.count() << " ms" << std::endl;
     inner_.Pause(duration);

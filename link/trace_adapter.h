@@ -27,6 +27,7 @@ public:
     std::uint32_t CountAdapters() override;
     std::uint32_t GetAdapterProductId(AdapterHandle handle) override;
     void SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t milliseconds) override;
+    bool AdapterGone(AdapterHandle handle) override;
     void Pause(std::chrono::milliseconds duration) override;
 
 private:

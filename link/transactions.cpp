@@ -45,12 +45,13 @@ WriteOutcome WriteRegisterBlock(Adapter& adapter, AdapterHandle handle, std::uin
     adapter.Pause(WriteSettleTime);
     // An unknown product has report size 0: an empty write must not pass for a full one.
     if (size == 0 || written != size) {
-        return WriteOutcome::WriteFailed;
+        return adapter.AdapterGone(handle) ? WriteOutcome::AdapterLost : WriteOutcome::WriteFailed;
     }
     const std::uint32_t received = FetchRegisterBlock(adapter, handle, addressByte, size, buffer);
     const auto readBack = received == size ? BlockFromReply(buffer, received) : std::nullopt;
     if (!readBack) {
-        return WriteOutcome::ReadBackFailed;
+        return adapter.AdapterGone(handle) ? WriteOutcome::AdapterLost
+                                           : WriteOutcome::ReadBackFailed;
     }
     return *readBack == block ? WriteOutcome::Verified : WriteOutcome::Mismatch;
 }
@@ -62,16 +63,25 @@ std::optional<RegisterBlock> ReadRegisterBlock(Adapter& adapter, AdapterHandle h
     return BlockFromReply(buffer, FetchRegisterBlock(adapter, handle, addressByte, size, buffer));
 }
 
-std::uint8_t FindGateway(Adapter& adapter, AdapterHandle handle, const ScanProgress& progress) {
+GatewayScan ScanForGateway(Adapter& adapter, AdapterHandle handle, const ScanProgress& progress) {
     for (int address = FirstDeviceAddress; address <= LastDeviceAddress; ++address) {
         if (progress && !progress(address)) {
-            return 0;
+            return {};
         }
-        if (ProbeAddress(adapter, handle, address)) {
-            return AddressByte(address);
+        switch (Probe(adapter, handle, address)) {
+            case ProbeResult::Answered:
+                return {AddressByte(address), false};
+            case ProbeResult::NoTransfer:
+                // The rest of the scan would only take longer to say nothing.
+                if (adapter.AdapterGone(handle)) {
+                    return {0, true};
+                }
+                break;
+            case ProbeResult::NotAnswered:
+                break;
         }
     }
-    return 0;
+    return {};
 }
 
 }  // namespace tmv14

@@ -15,6 +15,7 @@ enum class WriteOutcome {
     WriteFailed,     // the write report was not written in full; no read-back was made
     ReadBackFailed,  // the read reply did not arrive in full or byte 1 does not say four bytes
     Mismatch,        // the four bytes were read back but differ
+    AdapterLost,     // the adapter was pulled out during the transaction
 };
 
 // The gateway needs this long after a register write before it answers again.
@@ -26,7 +27,8 @@ WriteOutcome WriteRegisterBlock(Adapter& adapter, AdapterHandle handle, std::uin
                                 const RegisterBlock& block);
 
 // Reads registers 8-11 of the gateway at `addressByte`. Empty unless the read reply reports
-// four bytes read in byte 1 and reaches as far as the block's last byte.
+// four bytes read in byte 1 and reaches as far as the block's last byte; AdapterGone then
+// tells whether the adapter was pulled out.
 std::optional<RegisterBlock> ReadRegisterBlock(Adapter& adapter, AdapterHandle handle,
                                                std::uint8_t addressByte);
 
@@ -34,8 +36,14 @@ std::optional<RegisterBlock> ReadRegisterBlock(Adapter& adapter, AdapterHandle h
 // device had answered.
 using ScanProgress = std::function<bool(int address)>;
 
-// Probes addresses 1 to 127 in order and returns the address byte of the first device that
-// answers, or 0 when none does or `progress` cancels the scan.
-std::uint8_t FindGateway(Adapter& adapter, AdapterHandle handle, const ScanProgress& progress = {});
+struct GatewayScan {
+    std::uint8_t addressByte = 0;  // of the first device that answered; 0 for none
+    bool adapterGone = false;      // the scan ended because the adapter was pulled out
+};
+
+// Probes addresses 1 to 127 in order until a device answers, `progress` cancels the scan or
+// the adapter turns out to be gone.
+GatewayScan ScanForGateway(Adapter& adapter, AdapterHandle handle,
+                           const ScanProgress& progress = {});
 
 }  // namespace tmv14

@@ -49,6 +49,9 @@ void VER36UvadariradAza::OnConnect() {
             m_stStateDongle->setPixmap(m_hIconOk);
             ShowBox(MessageBox::Icon::Error, IDS_NO_GATEWAY, IDS_BOX_TITLE);
             break;
+        case ConnectOutcome::AdapterLost:
+            OnDeviceChange();
+            break;
         case ConnectOutcome::Connected:
             m_stStateDongle->setPixmap(m_hIconOk);
             m_stStateGateway->setPixmap(m_hIconOk);

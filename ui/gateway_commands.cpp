@@ -46,6 +46,9 @@ void VER36UvadariradAza::OnWrite() {
         case WriteOutcome::ReadBackFailed:
             ShowBox(MessageBox::Icon::Error, IDS_READ_BACK_FAILED, IDS_BOX_TITLE);
             break;
+        case WriteOutcome::AdapterLost:
+            OnDeviceChange();
+            break;
     }
 }
 
@@ -54,6 +57,10 @@ void VER36UvadariradAza::OnRead() {
     {
         BusyCursor busy;
         block = ReadRegisterBlock(adapter_, m_hAdapter, m_gatewayAddr);
+    }
+    if (!block && adapter_.AdapterGone(m_hAdapter)) {
+        OnDeviceChange();
+        return;
     }
     UpdateData(true);
     if (block) {

@@ -71,7 +71,9 @@ private slots:
     void readSaveOpensInTheDialog();
     void germanModeNames();
     void commissionManyGateways();
-    void commissionEndsOnCtrlC();
+    void commissionAfterAnUnplug();
+    void commissionEndsOnSignal_data();
+    void commissionEndsOnSignal();
     void helpListsExitCodes();
 
 private:
@@ -152,6 +154,20 @@ void TestTmv14ctl::exitCodes_data() {
     QTest::newRow("save fails") << QStringList{"--simulate", "read", "--save",
                                                "/nonexistent/folder/x.cfg"}
                                 << 9 << "/nonexistent/folder/x.cfg: the folder does not exist";
+    // Report 6 is the probe of address 5, answered late: no later probe takes its reply.
+    QTest::newRow("late reply") << QStringList{"--simulate=devices=10,late=6", "scan"} << 0
+                                << "0x10";
+    // 0x3A70 with the gateway at 0x10: report 8 probes address 7, 18 points at the registers.
+    QTest::newRow("unplugged during the scan") << QStringList{"--simulate=unplug=8", "read"} << 11
+                                               << "tmv14ctl: the adapter was unplugged";
+    QTest::newRow("unplugged during the read")
+        << QStringList{"--simulate=unplug=18", "read"} << 11 << "the adapter was unplugged";
+    QTest::newRow("unplugged during the write")
+        << QStringList{"--simulate=fault=unplug-on-write", "write", example} << 11
+        << "the adapter was unplugged";
+    QTest::newRow("commission of one adapter that stays")
+        << QStringList{"--simulate", "commission", example, "--count", "1"} << 0
+        << "1 gateway: 1 verified";
     QTest::newRow("commission with a failure")
         << QStringList{"--simulate=bench=ok+short-write", "commission", example, "--count", "2"}
         << 10 << "2 gateways: 1 verified, 1 write-failed";
@@ -387,25 +403,51 @@ void TestTmv14ctl::commissionManyGateways() {
     QCOMPARE(allGood.out.count(QStringLiteral("  0x10  verified")), 3);
 }
 
-// The adapter of a plain simulation is never pulled out: the loop waits until Ctrl-C, then sums
-// up.
-void TestTmv14ctl::commissionEndsOnCtrlC() {
+// Each adapter is closed before the next is opened, and each gateway's result is its own.
+void TestTmv14ctl::commissionAfterAnUnplug() {
+    const Run run = Tmv14ctl({"--simulate=bench=unplug-on-write+ok+ok", "--trace", "commission",
+                              example_, "--count", "3"});
+    QCOMPARE(run.exitCode, 10);
+    QVERIFY2(run.out.endsWith("3 gateways: 1 adapter-lost, 2 verified\n"), qPrintable(run.out));
+    static const QRegularExpression openOrClose(
+        QStringLiteral(" handle (0x[0-9a-f]+) (open|close)$"), QRegularExpression::MultilineOption);
+    QStringList calls;
+    for (const auto& match : openOrClose.globalMatch(run.err)) {
+        calls << match.captured(2);
+    }
+    QCOMPARE(calls, (QStringList{"open", "close", "open", "close", "open", "close"}));
+}
+
+// The adapter of a plain simulation is never pulled out: the loop waits until it is stopped,
+// then sums up and closes the adapter.
+void TestTmv14ctl::commissionEndsOnSignal_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl-C") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+}
+
+void TestTmv14ctl::commissionEndsOnSignal() {
+    QFETCH(int, signal);
     QProcess process;
     process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tmv14ctl"),
-                  {"--simulate", "commission", example_});
-    QString output;
-    while (!output.contains(QStringLiteral("0x10  verified")) && process.waitForReadyRead(10000)) {
-        output += QString::fromUtf8(process.readAllStandardOutput());
+                  {"--simulate", "--trace", "commission", example_});
+    process.setReadChannel(QProcess::StandardError);
+    QString errors;
+    const QString waiting = QStringLiteral("tmv14ctl: waiting for the next adapter");
+    while (!errors.contains(waiting) && process.waitForReadyRead(10000)) {
+        errors += QString::fromUtf8(process.readAllStandardError());
     }
-    QVERIFY2(output.contains(QStringLiteral("0x10  verified")), qPrintable(output));
-    QTest::qWait(100);
-    QVERIFY(process.state() == QProcess::Running);  // waiting for the adapter to go
-    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    QVERIFY2(errors.contains(waiting), qPrintable(errors));
+    QCOMPARE(errors.count(waiting), 1);
+    ::kill(static_cast<pid_t>(process.processId()), signal);
     QVERIFY(process.waitForFinished(10000));
-    output += QString::fromUtf8(process.readAllStandardOutput());
+    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    errors += QString::fromUtf8(process.readAllStandardError());
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
+    QVERIFY2(output.contains(QStringLiteral("0x10  verified")), qPrintable(output));
     QVERIFY2(output.endsWith(QStringLiteral("1 gateway: 1 verified\n")), qPrintable(output));
+    QVERIFY2(errors.trimmed().endsWith(QStringLiteral("close")), qPrintable(errors.right(300)));
 }
 
 // --help and the manual page list the same exit codes.
@@ -427,7 +469,7 @@ void TestTmv14ctl::helpListsExitCodes() {
         QVERIFY2(page.contains(manualEntry), qPrintable(manualEntry));
         ++codes;
     }
-    QCOMPARE(codes, 11);
+    QCOMPARE(codes, 12);
 }
 
 TMV14_OFFSCREEN_TEST_MAIN(TestTmv14ctl)

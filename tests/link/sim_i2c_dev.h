@@ -12,7 +12,9 @@
 // The i2c-dev system calls in front of the simulator's I2C bus: one bus node at `NodePath`
 // whose I2C_RDWR messages reach a SimI2cBus (no device: ENXIO, the NACK). Every ioctl is kept
 // as a line: "10 W 08 54" (address, direction, bytes written), "10 R 4" (bytes asked for),
-// followed by " ENXIO" and the like when it failed; "TIMEOUT 100" for I2C_TIMEOUT.
+// followed by " ENXIO" and the like when it failed; "TIMEOUT 100" for I2C_TIMEOUT. SMBus
+// transfers, on a bus whose `functions` lack I2C_FUNC_I2C, are kept as "10 SEND 08",
+// "10 RECV", "10 WBLK 08 54 86" (command, then data) and "10 RBLK 08 4" (command, length).
 class SimI2cDevSystem final : public tmv14::I2cDevSystem {
 public:
     static constexpr const char* NodePath = "/dev/i2c-7";
@@ -24,6 +26,8 @@ public:
     std::vector<std::string> ioctls;
     // Asked before each message goes on the bus: an errno value fails it, 0 lets it through.
     std::function<int(const i2c_msg&)> fault;
+    // What I2C_FUNCS answers; nullopt: the ioctl fails, as on a node that is no I2C bus.
+    std::optional<unsigned long> functions = I2C_FUNC_I2C | tmv14::SmbusFunctionsNeeded;
     bool present = true;
     bool characterDevice = true;
     int openError = 0;                // open() fails with this errno value
@@ -74,6 +78,11 @@ private:
             }
             return 0;
         }
+        int Smbus(std::uint16_t address, std::uint8_t readWrite, std::uint8_t command,
+                  std::uint32_t size, i2c_smbus_data* data) override {
+            return system_.CarrySmbus(address, readWrite, command, size, data, inode_);
+        }
+        std::optional<unsigned long> Functionality() override { return system_.functions; }
         int SetTimeout(unsigned long tenMilliseconds) override {
             system_.ioctls.push_back("TIMEOUT " + std::to_string(tenMilliseconds));
             return 0;
@@ -101,12 +110,64 @@ private:
             }
         }
         int error = fault ? fault(message) : 0;
+        if (!error && !(functions.value_or(0) & I2C_FUNC_I2C)) {
+            error = EOPNOTSUPP;  // an SMBus-only bus has no I2C_RDWR
+        }
         if (!error && (!present || inode != inode_)) {
             error = ENODEV;
         }
         if (!error) {
             const bool acknowledged = read ? bus.Read(message.addr, message.buf, message.len)
                                            : bus.Write(message.addr, message.buf, message.len);
+            error = acknowledged ? 0 : ENXIO;
+        }
+        if (error) {
+            line += std::string(" ") + ErrorName(error);
+        }
+        ioctls.push_back(line);
+        return error;
+    }
+
+    // The bytes an SMBus transfer puts on the wire, carried as I2C messages would be.
+    int CarrySmbus(std::uint16_t address, std::uint8_t readWrite, std::uint8_t command,
+                   std::uint32_t size, i2c_smbus_data* data, std::uint64_t inode) {
+        const bool read = readWrite == I2C_SMBUS_READ;
+        char head[16];
+        std::snprintf(head, sizeof head, "%02X ", address);
+        std::string line = head;
+        std::vector<std::uint8_t> written;
+        std::uint8_t readCount = 0;
+        if (size == I2C_SMBUS_BYTE) {
+            line += read ? "RECV" : "SEND";
+            if (!read) {
+                written = {command};
+            }
+            readCount = read ? 1 : 0;
+        } else if (size == I2C_SMBUS_I2C_BLOCK_DATA) {
+            line += read ? "RBLK" : "WBLK";
+            written = {command};
+            if (read) {
+                readCount = data->block[0];
+            } else {
+                written.insert(written.end(), data->block + 1, data->block + 1 + data->block[0]);
+            }
+        }
+        for (std::uint8_t byte : written) {
+            std::snprintf(head, sizeof head, " %02X", byte);
+            line += head;
+        }
+        if (read && size == I2C_SMBUS_I2C_BLOCK_DATA) {
+            line += " " + std::to_string(readCount);
+        }
+        int error = 0;
+        if (!present || inode != inode_) {
+            error = ENODEV;
+        }
+        if (!error) {
+            bool acknowledged =
+                written.empty() || bus.Write(address, written.data(), written.size());
+            std::uint8_t* into = size == I2C_SMBUS_BYTE ? &data->byte : data->block + 1;
+            acknowledged = acknowledged && (readCount == 0 || bus.Read(address, into, readCount));
             error = acknowledged ? 0 : ENXIO;
         }
         if (error) {
@@ -130,6 +191,8 @@ private:
                 return "EAGAIN";
             case ENODEV:
                 return "ENODEV";
+            case EOPNOTSUPP:
+                return "EOPNOTSUPP";
             default:
                 return "E?";
         }

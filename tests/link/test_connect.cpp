@@ -18,35 +18,38 @@ private slots:
 };
 
 void TestConnect::outcomes_data() {
-    QTest::addColumn<int>("adapters");
-    QTest::addColumn<QList<int>>("devices");
+    QTest::addColumn<QString>("setup");
     QTest::addColumn<ConnectOutcome>("outcome");
     QTest::addColumn<bool>("holdsHandle");
     QTest::addColumn<int>("gatewayAddress");
     QTest::addColumn<int>("probes");
-    QTest::newRow("no adapter") << 0 << QList<int>{0x10} << ConnectOutcome::NoAdapter << false << 0
-                                << 0;
-    QTest::newRow("two adapters") << 2 << QList<int>{0x10} << ConnectOutcome::TooManyAdapters
-                                  << true << 0 << 0;
-    QTest::newRow("empty bus") << 1 << QList<int>{} << ConnectOutcome::NoGateway << true << 0
-                               << 127;
+    QTest::newRow("no adapter") << "adapters=0" << ConnectOutcome::NoAdapter << false << 0 << 0;
+    QTest::newRow("two adapters") << "adapters=2" << ConnectOutcome::TooManyAdapters << true << 0
+                                  << 0;
+    QTest::newRow("empty bus") << "devices=none" << ConnectOutcome::NoGateway << true << 0 << 127;
     QTest::newRow("gateway at 0x10")
-        << 1 << QList<int>{0x10} << ConnectOutcome::Connected << true << 0x20 << 16;
+        << "devices=10" << ConnectOutcome::Connected << true << 0x20 << 16;
     QTest::newRow("lowest of 0x50 and 0x10")
-        << 1 << QList<int>{0x50, 0x10} << ConnectOutcome::Connected << true << 0x20 << 16;
+        << "devices=50+10" << ConnectOutcome::Connected << true << 0x20 << 16;
+    // Report 6 is the probe of address 5: answered late, its reply must not answer address 6,
+    // nor the gateway's reply address 0x11.
+    QTest::newRow("late reply at an empty address")
+        << "devices=10,late=6" << ConnectOutcome::Connected << true << 0x20 << 16;
+    // Pulled out at the probe of address 7: the scan ends there.
+    QTest::newRow("unplugged during the scan")
+        << "devices=10,unplug=8" << ConnectOutcome::AdapterLost << true << 0 << 7;
 }
 
 void TestConnect::outcomes() {
-    QFETCH(int, adapters);
-    QFETCH(QList<int>, devices);
+    QFETCH(QString, setup);
     QFETCH(ConnectOutcome, outcome);
     QFETCH(bool, holdsHandle);
     QFETCH(int, gatewayAddress);
     QFETCH(int, probes);
-    SimSetup setup;
-    setup.adapterCount = adapters;
-    setup.deviceAddresses.assign(devices.begin(), devices.end());
-    SimAdapter sim(setup);
+    std::string error;
+    const auto parsed = ParseSimSetup(setup.toStdString(), error);
+    QVERIFY2(parsed, error.c_str());
+    SimAdapter sim(*parsed);
 
     const ConnectResult result = ConnectGateway(sim);
     QCOMPARE(result.outcome, outcome);
@@ -62,7 +65,7 @@ void TestConnect::outcomes() {
     // Only a single adapter is switched to I2C and scanned.
     const QStringList writes = Transfers(calls).filter(QStringLiteral("W:"));
     const bool enabled = writes.contains(WriteLine({0x01, 0x01}, 8));
-    QCOMPARE(enabled, adapters == 1);
+    QCOMPARE(enabled, parsed->adapterCount == 1);
     QCOMPARE(writes.size() - (enabled ? 1 : 0), probes);
 }
 

@@ -5,6 +5,7 @@
 #include "link/connect.h"
 #include "link/hid_adapter.h"
 #include "link/reports.h"
+#include "link/transactions.h"
 #include "support/transcript.h"
 
 using namespace tmv14;
@@ -12,11 +13,16 @@ using namespace tmv14;
 namespace {
 
 // Stands in for hidapi: devices can be attached and pulled, and every hid_write is recorded.
+// Each report written is answered with the next of `answers`, queued for reading; the one
+// marked late arrives only once a read waiting for it has timed out. An empty answer is none.
 struct FakeBus {
     std::vector<HidDeviceEntry> attached;
     std::vector<Bytes> written;
     std::map<std::string, int> openCount;
-    std::vector<Bytes> replies;
+    std::vector<Bytes> answers;
+    std::size_t lateAnswer = SIZE_MAX;  // index into answers
+    std::vector<Bytes> queued;
+    std::optional<Bytes> late;
     int lastTimeout = -2;
     // A connection reaches its device only while that attachment stays attached.
     bool pulled(const std::string& path, const std::string& attachment) const {
@@ -37,10 +43,15 @@ public:
         bus_.lastTimeout = timeoutMs;
         if (bus_.pulled(path_, attachment_))
             return -1;
-        if (bus_.replies.empty())
+        if (bus_.queued.empty()) {
+            if (bus_.late && timeoutMs > 0) {
+                bus_.queued.push_back(*bus_.late);
+                bus_.late.reset();
+            }
             return 0;
-        Bytes reply = bus_.replies.front();
-        bus_.replies.erase(bus_.replies.begin());
+        }
+        Bytes reply = bus_.queued.front();
+        bus_.queued.erase(bus_.queued.begin());
         const std::size_t count = std::min(length, reply.size());
         std::copy_n(reply.begin(), count, data);
         return static_cast<int>(count);
@@ -49,6 +60,14 @@ public:
         if (bus_.pulled(path_, attachment_))
             return -1;
         bus_.written.emplace_back(data, data + length);
+        const std::size_t index = bus_.written.size() - 1;
+        if (index < bus_.answers.size() && !bus_.answers[index].empty()) {
+            if (index == bus_.lateAnswer) {
+                bus_.late = bus_.answers[index];
+            } else {
+                bus_.queued.push_back(bus_.answers[index]);
+            }
+        }
         return static_cast<int>(length);
     }
 
@@ -90,6 +109,8 @@ private slots:
     void pluggedBackAtSamePathIsAnotherHandle();
     void reportsAreUnnumbered();
     void failedDeviceGivesZero();
+    void lateReplyAnswersNoLaterReport();
+    void pulledOutDuringATransfer();
 };
 
 void TestHidAdapter::findsOnlyKnownProducts() {
@@ -142,7 +163,7 @@ void TestHidAdapter::countsAdaptersNotCollections() {
 
     bus.attached = {Small, Small};
     QCOMPARE(adapter.CountAdapters(), 1u);
-    bus.replies = {Padded({0x03, 0x02}, 8)};  // a device answers at address 1
+    bus.answers = {{}, Padded({0x03, 0x02}, 8)};  // a device answers at address 1
     const ConnectResult result = ConnectGateway(adapter);
     QCOMPARE(result.outcome, ConnectOutcome::Connected);
     QCOMPARE(result.gatewayAddress, 0x02);
@@ -176,7 +197,7 @@ void TestHidAdapter::reportsAreUnnumbered() {
     adapter.SetAdapterReadTimeout(handle, 1000);
 
     EnableI2C(adapter, handle);
-    bus.replies = {Padded({0x03, 0x02}, 8)};
+    bus.answers = {{}, Padded({0x03, 0x02}, 8)};  // none to the enable report
     QVERIFY(ProbeAddress(adapter, handle, 0x10));
     QCOMPARE(bus.written, (std::vector<Bytes>{Padded({0x00, 0x01, 0x01}, 9),
                                               Padded({0x00, 0x03, 0x02, 0x21}, 9)}));
@@ -206,6 +227,47 @@ void TestHidAdapter::failedDeviceGivesZero() {
     QCOMPARE(adapter.GetAdapterProductId(handle), 0u);
     QCOMPARE(adapter.GetAdapterProductId(nullptr), 0u);
     adapter.SetAdapterReadTimeout(nullptr, 1000);
+}
+
+// A reply that comes after its read timed out must not pass for the next report's: a scan
+// would name the address after the one that answered, and a write would go there.
+void TestHidAdapter::lateReplyAnswersNoLaterReport() {
+    FakeBus bus;
+    bus.attached = {Small};
+    HidAdapter adapter(std::make_unique<FakeBackend>(bus));
+    const Bytes notAnswered = Padded({0x03, 0x00}, 8);
+    // The enable report, then the probes of addresses 1 to 16: the one at 5 is answered late,
+    // the gateway at 16 answers.
+    bus.answers = {{}};
+    for (int address = 1; address <= 0x10; ++address) {
+        bus.answers.push_back(address == 0x10 ? Padded({0x03, 0x02}, 8) : notAnswered);
+    }
+    bus.lateAnswer = 5;
+    const ConnectResult result = ConnectGateway(adapter);
+    QCOMPARE(result.outcome, ConnectOutcome::Connected);
+    QCOMPARE(result.gatewayAddress, AddressByte(0x10));
+    QVERIFY(bus.queued.empty() && !bus.late);
+}
+
+void TestHidAdapter::pulledOutDuringATransfer() {
+    FakeBus bus;
+    bus.attached = {Small};
+    HidAdapter adapter(std::make_unique<FakeBackend>(bus));
+    const ConnectResult connected = ConnectGateway(adapter);
+    QVERIFY(!adapter.AdapterGone(connected.handle));
+    QVERIFY(!adapter.AdapterGone(nullptr));
+
+    bus.attached = {};
+    QCOMPARE(WriteRegisterBlock(adapter, connected.handle, AddressByte(0x10), {1, 2, 3, 4}),
+             WriteOutcome::AdapterLost);
+    QVERIFY(adapter.AdapterGone(connected.handle));
+    // Plugged back at the same path, it is another attachment: the old handle stays gone.
+    bus.attached = {Small};
+    QVERIFY(adapter.AdapterGone(connected.handle));
+    AdapterHandle again = adapter.OpenAdapter();
+    QVERIFY(again && again != connected.handle && !adapter.AdapterGone(again));
+    adapter.CloseAdapter(again);
+    QVERIFY(!adapter.AdapterGone(again));
 }
 
 QTEST_APPLESS_MAIN(TestHidAdapter)

@@ -21,6 +21,7 @@ namespace {
 
 constexpr RegisterBlock Example{0x54, 0x86, 0x03, 0x14};
 constexpr RegisterBlock Held{0x75, 0xFF, 0x06, 0x9E};
+constexpr qulonglong AnswersNoFunctions = ~qulonglong{0};
 
 QStringList Lines(const std::vector<std::string>& lines) {
     QStringList list;
@@ -100,6 +101,7 @@ public:
     void SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t milliseconds) override {
         inner_.SetAdapterReadTimeout(handle, milliseconds);
     }
+    bool AdapterGone(AdapterHandle handle) override { return inner_.AdapterGone(handle); }
     void Pause(std::chrono::milliseconds) override { lines << QStringLiteral("P"); }
 
 private:
@@ -132,6 +134,7 @@ class TestI2cDevAdapter : public QObject {
 
 private slots:
     void scanWriteReadTranscript();
+    void smbusTranscript();
     void repliesAsTheSimulatedAdapter_data();
     void repliesAsTheSimulatedAdapter();
     void writeFaults_data();
@@ -167,21 +170,70 @@ void TestI2cDevAdapter::scanWriteReadTranscript() {
     QCOMPARE(Lines(bus.system->ioctls), (QStringList{"10 W 08", "10 R 4"}));
 }
 
+// On a bus without plain I2C, the same bytes go out as SMBus transfers.
+void TestI2cDevAdapter::smbusTranscript() {
+    std::vector<std::string> trace;
+    auto system = std::make_unique<SimI2cDevSystem>(std::vector<int>{0x10, 0x50});
+    system->functions = SmbusFunctionsNeeded | I2C_FUNC_SMBUS_QUICK;
+    SimI2cDevSystem& sim = *system;
+    I2cDevAdapter adapter(std::move(system), SimI2cDevSystem::NodePath, {},
+                          [&](const std::string& line) { trace.push_back(line); });
+
+    const auto connected = ConnectGateway(adapter);
+    QCOMPARE(connected.gatewayAddress, std::uint8_t{0x20});
+    QStringList scan;
+    for (int address = 1; address <= 0x10; ++address) {
+        scan << QStringLiteral("%1 RECV%2")
+                    .arg(address, 2, 16, QLatin1Char('0'))
+                    .toUpper()
+                    .arg(address == 0x10 ? "" : " ENXIO");
+    }
+    QCOMPARE(Lines(sim.ioctls), QStringList{"TIMEOUT 100"} + scan);
+    QCOMPARE(QString::fromStdString(trace.front()),
+             QStringLiteral("/dev/i2c-7 01 smbus receive byte failed: ENXIO (No such device or "
+                            "address)"));
+
+    sim.ioctls.clear();
+    QCOMPARE(WriteRegisterBlock(adapter, connected.handle, 0x20, Example), WriteOutcome::Verified);
+    QCOMPARE(Lines(sim.ioctls),
+             (QStringList{"10 WBLK 08 54 86 03 14", "10 SEND 08", "10 RBLK 08 4"}));
+    QCOMPARE(
+        QString::fromStdString(trace.back()),
+        QStringLiteral("/dev/i2c-7 10 smbus read i2c block, command 08, length 4: 54 86 03 14"));
+
+    sim.ioctls.clear();
+    auto& registers = sim.bus.Device(0x10)->registers;
+    registers[8] = Held.mode1;
+    registers[9] = Held.target1;
+    registers[10] = Held.mode2;
+    registers[11] = Held.target2;
+    QCOMPARE(ReadRegisterBlock(adapter, connected.handle, 0x20), std::optional(Held));
+    QCOMPARE(Lines(sim.ioctls), (QStringList{"10 SEND 08", "10 RBLK 08 4"}));
+}
+
 void TestI2cDevAdapter::repliesAsTheSimulatedAdapter_data() {
     QTest::addColumn<std::vector<int>>("devices");
-    QTest::newRow("gateway at 10") << std::vector<int>{0x10};
-    QTest::newRow("devices at 10 and 50") << std::vector<int>{0x50, 0x10};
-    QTest::newRow("device at 7F only") << std::vector<int>{0x7F};
-    QTest::newRow("empty bus") << std::vector<int>{};
+    QTest::addColumn<bool>("smbusOnly");
+    for (const bool smbusOnly : {false, true}) {
+        const char* bus = smbusOnly ? ", SMBus only" : "";
+        QTest::addRow("gateway at 10%s", bus) << std::vector<int>{0x10} << smbusOnly;
+        QTest::addRow("devices at 10 and 50%s", bus) << std::vector<int>{0x50, 0x10} << smbusOnly;
+        QTest::addRow("device at 7F only%s", bus) << std::vector<int>{0x7F} << smbusOnly;
+        QTest::addRow("empty bus%s", bus) << std::vector<int>{} << smbusOnly;
+    }
 }
 
 void TestI2cDevAdapter::repliesAsTheSimulatedAdapter() {
     QFETCH(std::vector<int>, devices);
+    QFETCH(bool, smbusOnly);
     SimSetup setup;
     setup.productId = I2cDevAdapter::ReportedProductId;
     setup.deviceAddresses = devices;
     SimAdapter simulated(setup);
     Bus bus(devices);
+    if (smbusOnly) {
+        bus.system->functions = SmbusFunctionsNeeded;
+    }
 
     const QStringList expected = Session(simulated);
     QVERIFY(expected.size() > 2);
@@ -217,10 +269,10 @@ void TestI2cDevAdapter::writeFaults_data() {
         << WriteOutcome::ReadBackFailed
         << QStringList{"10 W 08 00 00 00 00", "10 W 08", "10 R 4 ENXIO"};
     QTest::newRow("node gone during the block write")
-        << Example << 5 << ENODEV << true << WriteOutcome::WriteFailed
+        << Example << 5 << ENODEV << true << WriteOutcome::AdapterLost
         << QStringList{"10 W 08 54 86 03 14 ENODEV"};
     QTest::newRow("node gone during the read-back")
-        << Example << 4 << ENODEV << true << WriteOutcome::ReadBackFailed
+        << Example << 4 << ENODEV << true << WriteOutcome::AdapterLost
         << QStringList{"10 W 08 54 86 03 14", "10 W 08", "10 R 4 ENODEV"};
 }
 
@@ -276,6 +328,7 @@ void TestI2cDevAdapter::readFaults() {
     };
     QVERIFY(!ReadRegisterBlock(*bus.adapter, connected.handle, connected.gatewayAddress));
     QCOMPARE(bus.system->ioctls.size(), std::size_t{2});
+    QCOMPARE(bus.adapter->AdapterGone(connected.handle), nodeGone);
 }
 
 void TestI2cDevAdapter::scanFaults_data() {
@@ -283,13 +336,19 @@ void TestI2cDevAdapter::scanFaults_data() {
     QTest::addColumn<int>("error");
     QTest::addColumn<ConnectOutcome>("outcome");
     QTest::addColumn<int>("gatewayAddress");
+    QTest::addColumn<int>("lastProbed");
 
-    QTest::newRow("time-out at the gateway") << 0x10 << ETIMEDOUT << ConnectOutcome::NoGateway << 0;
-    QTest::newRow("bus error at the gateway") << 0x10 << EIO << ConnectOutcome::NoGateway << 0;
+    QTest::newRow("time-out at the gateway")
+        << 0x10 << ETIMEDOUT << ConnectOutcome::NoGateway << 0 << 0x7F;
+    QTest::newRow("bus error at the gateway")
+        << 0x10 << EIO << ConnectOutcome::NoGateway << 0 << 0x7F;
     QTest::newRow("time-out at the first gateway, the second answers")
-        << 0x10 << ETIMEDOUT << ConnectOutcome::Connected << 0xA0;
+        << 0x10 << ETIMEDOUT << ConnectOutcome::Connected << 0xA0 << 0x50;
     QTest::newRow("error at an empty address before the gateway")
-        << 0x08 << EIO << ConnectOutcome::Connected << 0x20;
+        << 0x08 << EIO << ConnectOutcome::Connected << 0x20 << 0x10;
+    // The bridge is pulled out: the scan ends there, not with "no gateway" 122 probes later.
+    QTest::newRow("node gone at an empty address")
+        << 0x05 << ENODEV << ConnectOutcome::AdapterLost << 0 << 0x05;
 }
 
 void TestI2cDevAdapter::scanFaults() {
@@ -297,14 +356,20 @@ void TestI2cDevAdapter::scanFaults() {
     QFETCH(int, error);
     QFETCH(ConnectOutcome, outcome);
     QFETCH(int, gatewayAddress);
+    QFETCH(int, lastProbed);
 
     Bus bus(gatewayAddress == 0xA0 ? std::vector<int>{0x10, 0x50} : std::vector<int>{0x10});
     bus.system->fault = [&](const i2c_msg& message) {
+        if (message.addr == failingAddress && error == ENODEV) {
+            bus.system->RemoveNode();
+        }
         return message.addr == failingAddress ? error : 0;
     };
     const auto connected = ConnectGateway(*bus.adapter);
     QCOMPARE(connected.outcome, outcome);
     QCOMPARE(int{connected.gatewayAddress}, gatewayAddress);
+    QCOMPARE(QString::fromStdString(bus.system->ioctls.back()).left(2).toInt(nullptr, 16),
+             lastProbed);
 }
 
 void TestI2cDevAdapter::openProblems_data() {
@@ -312,20 +377,35 @@ void TestI2cDevAdapter::openProblems_data() {
     QTest::addColumn<bool>("characterDevice");
     QTest::addColumn<int>("openError");
     QTest::addColumn<QString>("groupName");
+    QTest::addColumn<qulonglong>("functions");  // AnswersNoFunctions: I2C_FUNCS fails
     QTest::addColumn<QString>("problem");
 
     const QString node = SimI2cDevSystem::NodePath;
-    QTest::newRow("no node") << false << true << 0 << "i2c"
+    const qulonglong plain = I2C_FUNC_I2C;
+    QTest::newRow("no node") << false << true << 0 << "i2c" << plain
                              << node + ": no such I2C bus node (is the i2c-dev module loaded?)";
-    QTest::newRow("not a device") << true << false << 0 << "i2c" << node + ": not an I2C bus node";
+    QTest::newRow("not a device") << true << false << 0 << "i2c" << plain
+                                  << node + ": not an I2C bus node";
     QTest::newRow("permission")
-        << true << true << EACCES << "i2c"
+        << true << true << EACCES << "i2c" << plain
         << node +
                ": permission denied; it belongs to the group 'i2c': join it "
                "(sudo usermod -aG i2c $USER) and log in again";
     QTest::newRow("permission, group without a name")
-        << true << true << EACCES << "" << node + ": permission denied";
-    QTest::newRow("busy") << true << true << EBUSY << "i2c" << node + ": Device or resource busy";
+        << true << true << EACCES << "" << plain << node + ": permission denied";
+    QTest::newRow("busy") << true << true << EBUSY << "i2c" << plain
+                          << node + ": Device or resource busy";
+    QTest::newRow("a device that is no bus")
+        << true << true << 0 << "i2c" << AnswersNoFunctions << node + ": not an I2C bus node";
+    const QString lacking = node +
+                            ": this bus offers neither plain I2C transfers nor the SMBus transfers "
+                            "the gateway needs (send and receive byte, I2C block write and read)";
+    QTest::newRow("SMBus quick and byte data only")
+        << true << true << 0 << "i2c" << qulonglong{I2C_FUNC_SMBUS_QUICK | I2C_FUNC_SMBUS_BYTE_DATA}
+        << lacking;
+    QTest::newRow("SMBus without I2C block read")
+        << true << true << 0 << "i2c"
+        << qulonglong{SmbusFunctionsNeeded & ~I2C_FUNC_SMBUS_READ_I2C_BLOCK} << lacking;
 }
 
 void TestI2cDevAdapter::openProblems() {
@@ -333,9 +413,12 @@ void TestI2cDevAdapter::openProblems() {
     QFETCH(bool, characterDevice);
     QFETCH(int, openError);
     QFETCH(QString, groupName);
+    QFETCH(qulonglong, functions);
     QFETCH(QString, problem);
 
     Bus bus;
+    bus.system->functions =
+        functions == AnswersNoFunctions ? std::nullopt : std::optional<unsigned long>(functions);
     bus.system->present = present;
     bus.system->characterDevice = characterDevice;
     bus.system->openError = openError;
@@ -447,28 +530,30 @@ void TestI2cDevAdapter::listBuses() {
 // and a regular file.
 void TestI2cDevAdapter::linuxCallsOnNodesThatAreNoBus() {
     const auto system = MakeLinuxI2cDevSystem();
-    std::string problem;
-    auto node = OpenI2cBus(*system, "/dev/null", problem);
-    QVERIFY2(node, problem.c_str());
+    int error = 0;
+    auto node = system->Open("/dev/null", error);
+    QVERIFY(node);
     std::uint8_t data[4] = {};
     i2c_msg message{0x10, I2C_M_RD, 4, data};
     QCOMPARE(node->Transfer({&message, 1}), ENOTTY);
     QCOMPARE(node->SetTimeout(100), ENOTTY);
+    QCOMPARE(node->Smbus(0x10, I2C_SMBUS_READ, 0, I2C_SMBUS_BYTE, nullptr), ENOTTY);
+    QCOMPARE(node->Functionality(), std::nullopt);
 
+    std::string problem;
+    QVERIFY(!OpenI2cBus(*system, "/dev/null", problem).node);
+    QCOMPARE(QString::fromStdString(problem), QStringLiteral("/dev/null: not an I2C bus node"));
     QTemporaryFile file;
     QVERIFY(file.open());
-    QVERIFY(!OpenI2cBus(*system, file.fileName().toStdString(), problem));
+    QVERIFY(!OpenI2cBus(*system, file.fileName().toStdString(), problem).node);
     QCOMPARE(QString::fromStdString(problem), file.fileName() + ": not an I2C bus node");
-    QVERIFY(!OpenI2cBus(*system, "/dev/i2c-does-not-exist", problem));
+    QVERIFY(!OpenI2cBus(*system, "/dev/i2c-does-not-exist", problem).node);
     QVERIFY(problem.find("no such I2C bus node") != std::string::npos);
     QCOMPARE(QString::fromStdString(system->GroupName(0)), QString("root"));
 
-    // Every probe fails with ENOTTY, so the driver connects to the node and finds no gateway.
+    // A character device that does not answer I2C_FUNCS is no bus to scan.
     I2cDevAdapter adapter(MakeLinuxI2cDevSystem(), "/dev/null");
-    const auto connected = ConnectGateway(adapter);
-    QCOMPARE(connected.outcome, ConnectOutcome::NoGateway);
-    QCOMPARE(adapter.OpenAdapter(), connected.handle);
-    adapter.CloseAdapter(connected.handle);
+    QCOMPARE(ConnectGateway(adapter).outcome, ConnectOutcome::NoAdapter);
 }
 
 QTEST_APPLESS_MAIN(TestI2cDevAdapter)

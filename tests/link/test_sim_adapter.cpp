@@ -176,31 +176,44 @@ void TestSimAdapter::benchAndRegisterSetup() {
     QCOMPARE(adapters, bench);
 }
 
-// A person at a bench: a used adapter is pulled out when asked for again, then the next one,
-// with a fresh gateway, is plugged in.
+// A person at a bench, while the program waits: a used adapter is pulled out, then the next
+// one, with a fresh gateway, is plugged in.
 void TestSimAdapter::benchAdaptersComeAndGo() {
     std::string error;
     SimAdapter sim(*ParseSimSetup("registers=54+86+03+14,bench=ok+no-gateway+ok", error));
+    int changes = 0;
+    sim.SetDeviceChangeListener([&] { ++changes; });
+    sim.ChangeAtBench();  // plugged in but not used yet: stays
     QCOMPARE(sim.CountAdapters(), 1u);
     AdapterHandle first = sim.OpenAdapter();
     QVERIFY(first);
     QCOMPARE(sim.Device(0x10)->registers[8], 0x54);
     sim.Device(0x10)->registers[8] = 0x99;
-    QCOMPARE(sim.OpenAdapter(), nullptr);  // pulled out
+    QVERIFY(!sim.AdapterGone(first));
+    sim.ChangeAtBench();
+    QVERIFY(sim.AdapterGone(first));
+    QCOMPARE(sim.OpenAdapter(), nullptr);
     QCOMPARE(sim.GetAdapterProductId(first), 0u);
+    QCOMPARE(sim.CountAdapters(), 0u);
 
-    QCOMPARE(sim.CountAdapters(), 1u);  // the next one
+    sim.ChangeAtBench();  // the next one
+    QCOMPARE(sim.CountAdapters(), 1u);
     AdapterHandle second = sim.OpenAdapter();
     QVERIFY(second && second != first);
     QCOMPARE(sim.Device(0x10), nullptr);
-    QCOMPARE(sim.OpenAdapter(), nullptr);
+    sim.CloseAdapter(second);  // closed is not gone
+    QVERIFY(!sim.AdapterGone(second));
+    sim.ChangeAtBench();
+    sim.ChangeAtBench();
 
     AdapterHandle third = sim.OpenAdapter();
     QVERIFY(third && third != second);
     QCOMPARE(sim.Device(0x10)->registers[8], 0x54);  // a fresh gateway
-    QCOMPARE(sim.OpenAdapter(), nullptr);
+    sim.ChangeAtBench();
+    sim.ChangeAtBench();
     QCOMPARE(sim.CountAdapters(), 0u);  // no more
     QCOMPARE(sim.OpenAdapter(), nullptr);
+    QCOMPARE(changes, 5);
 }
 
 void TestSimAdapter::lostReadBackOnlyAfterAWrite() {

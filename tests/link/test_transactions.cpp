@@ -101,7 +101,7 @@ void TestTransactions::writeOutcomesFromFaults_data() {
     QTest::newRow("none") << 0x3A70u << SimFault::None << WriteOutcome::Verified << 4;
     QTest::newRow("short write") << 0x3A70u << SimFault::ShortWrite << WriteOutcome::WriteFailed
                                  << 0;
-    QTest::newRow("unplugged") << 0x3A70u << SimFault::UnplugOnWrite << WriteOutcome::WriteFailed
+    QTest::newRow("unplugged") << 0x3A70u << SimFault::UnplugOnWrite << WriteOutcome::AdapterLost
                                << 0;
     QTest::newRow("lost reply") << 0x3A70u << SimFault::LostReply << WriteOutcome::ReadBackFailed
                                 << 4;
@@ -219,7 +219,7 @@ void TestTransactions::findGateway() {
     AdapterHandle handle = sim.OpenAdapter();
     EnableI2C(sim, handle);
     sim.ClearTranscript();
-    QCOMPARE(FindGateway(sim, handle), addressByte);
+    QCOMPARE(ScanForGateway(sim, handle).addressByte, addressByte);
     const QStringList lines = Transfers(sim.Transcript());
     QCOMPARE(lines.filter(QStringLiteral("W:")).size(), probes);
 }

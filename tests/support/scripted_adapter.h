@@ -25,6 +25,7 @@ public:
     std::vector<std::vector<std::uint8_t>> readBuffers;
     std::uint32_t shortenWritesBy = 0;
     int pauses = 0;
+    bool gone = false;  // what AdapterGone answers
 
     tmv14::AdapterHandle OpenAdapter() override { return &device_; }
     void CloseAdapter(tmv14::AdapterHandle) override {}
@@ -49,6 +50,7 @@ public:
     std::uint32_t CountAdapters() override { return 1; }
     std::uint32_t GetAdapterProductId(tmv14::AdapterHandle) override { return productId_; }
     void SetAdapterReadTimeout(tmv14::AdapterHandle, std::uint32_t) override {}
+    bool AdapterGone(tmv14::AdapterHandle) override { return gone; }
     void Pause(std::chrono::milliseconds) override { ++pauses; }
 
     tmv14::AdapterHandle Handle() { return &device_; }

@@ -64,7 +64,8 @@ private slots:
     void writeOutcomes_data();
     void writeOutcomes();
     void writeFromStart();
-    void lossDuringWriteBox();
+    void lossDuringATransfer_data();
+    void lossDuringATransfer();
     void readExamples_data();
     void readExamples();
     void readWithoutResultChangesNothing();
@@ -261,29 +262,42 @@ void TestConnection::writeFromStart() {
     QCOMPARE(boxes.Texts(), QStringList{"Settings transferred successfully."});
 }
 
-void TestConnection::lossDuringWriteBox() {
+void TestConnection::lossDuringATransfer_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("button");
+    // 0x3A70, gateway at 0x10: report 1 enables, 2 to 17 probe, 18 points at the registers.
+    QTest::newRow("connect") << "unplug=8" << IDC_CONNECT;
+    QTest::newRow("write") << "fault=unplug-on-write" << IDC_WRITE;
+    QTest::newRow("read") << "unplug=18" << IDC_READ;
+}
+
+// A transfer that fails because the adapter was pulled out gets the lost adapter's warning, not
+// the box of a failed write, read or scan.
+void TestConnection::lossDuringATransfer() {
+    QFETCH(QString, setup);
+    QFETCH(int, button);
+    std::string error;
     Boxes boxes;
-    DialogFixture f;
-    f.Click(IDC_CONNECT);
-    f.sim.SetFault(SimFault::UnplugOnWrite);
-    // The unplug notification arrives while the Write box runs its loop.
-    boxes.onShow = [&](const MessageBox::Box& box) {
-        if (box.icon == MessageBox::Icon::Error) {
-            boxes.answer = MessageBox::Answer::Failed;  // keep the process alive here
-            QCoreApplication::processEvents();
-        }
-    };
-    f.Click(IDC_WRITE);
+    boxes.answer = MessageBox::Answer::Failed;  // keeps the process alive here
+    DialogFixture f(*ParseSimSetup(setup.toStdString(), error));
+    if (button != IDC_CONNECT) {
+        f.Click(IDC_CONNECT);
+    }
+    f.Click(button);
     QCOMPARE(boxes.Texts(),
-             (QStringList{"Error when transferring the settings",
-                          "The connection was interrupted.\nAll unsaved data will be lost.\n"
-                          "Please check the USB connection."}));
-    QCOMPARE(boxes.shown[1].title, QString("Connection lost"));
-    QCOMPARE(boxes.shown[1].icon, MessageBox::Icon::Warning);
+             QStringList{"The connection was interrupted.\nAll unsaved data will be lost.\n"
+                         "Please check the USB connection."});
+    QCOMPARE(boxes.shown[0].title, QString("Connection lost"));
+    QCOMPARE(boxes.shown[0].icon, MessageBox::Icon::Warning);
     QCOMPARE(f.dialog->m_hAdapter, nullptr);
-    // Icons and buttons are left as they were.
-    QCOMPARE(EnabledButtons(f), QString("DISCONNECT WRITE READ"));
-    QVERIFY(f.Shows(IDC_STATE_GATEWAY, f.dialog->m_hIconOk));
+    if (button != IDC_CONNECT) {
+        // Icons and buttons are left as they were.
+        QCOMPARE(EnabledButtons(f), QString("DISCONNECT WRITE READ"));
+        QVERIFY(f.Shows(IDC_STATE_GATEWAY, f.dialog->m_hIconOk));
+    }
+    // The notification that follows finds no adapter held and shows nothing more.
+    QCoreApplication::processEvents();
+    QCOMPARE(boxes.shown.size(), 1u);
 }
 
 void TestConnection::readExamples_data() {
