@@ -439,7 +439,8 @@ int Run(const Options& options, const tmv14::SimSetup& setup) {
     bool used = false;  // the program sent reports to the adapter plugged in now
     long outputs = 0;
     std::deque<PendingReply> replies;
-    Clock::time_point lastReport{};
+    // The last report in or reply out: the bench waits for the program to be quiet.
+    Clock::time_point lastActivity{};
     std::optional<Clock::time_point> plugAt = Clock::now();
 
     const auto unplug = [&] {
@@ -471,9 +472,10 @@ int Run(const Options& options, const tmv14::SimSetup& setup) {
                 break;
             }
             replies.pop_front();
+            lastActivity = now;
         }
         if (plugged && used && bench && replies.empty() &&
-            now - lastReport >= BenchIdleTime) {
+            now - lastActivity >= BenchIdleTime) {
             unplug();
             continue;
         }
@@ -486,7 +488,7 @@ int Run(const Options& options, const tmv14::SimSetup& setup) {
             wake = std::min(wake, replies.front().due);
         }
         if (plugged && used && bench) {
-            wake = std::min(wake, lastReport + BenchIdleTime);
+            wake = std::min(wake, lastActivity + BenchIdleTime);
         }
         int timeout = -1;
         if (wake != Clock::time_point::max()) {
@@ -501,6 +503,7 @@ int Run(const Options& options, const tmv14::SimSetup& setup) {
         }
         if ((watched.revents & POLLOUT) && device->SendInput(replies.front().report)) {
             replies.pop_front();
+            lastActivity = Clock::now();
         }
         if (!(watched.revents & POLLIN)) {
             continue;
@@ -511,7 +514,7 @@ int Run(const Options& options, const tmv14::SimSetup& setup) {
         }
         ++outputs;
         used = true;
-        lastReport = Clock::now();
+        lastActivity = Clock::now();
         if (outputs == options.unplugAt) {
             unplug();
             continue;
@@ -525,7 +528,7 @@ int Run(const Options& options, const tmv14::SimSetup& setup) {
         tmv14::ReportBuffer buffer;
         while (const std::uint32_t got =
                    sim->ReadAdapterReport(handle, tmv14::AdapterPipe, buffer.data(), reportSize)) {
-            auto due = lastReport + (outputs == options.late ? LateReplyDelay : 0ms);
+            auto due = lastActivity + (outputs == options.late ? LateReplyDelay : 0ms);
             // Replies leave in order: one held back holds back those behind it.
             if (!replies.empty()) {
                 due = std::max(due, replies.back().due);

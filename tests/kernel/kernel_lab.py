@@ -43,14 +43,14 @@ mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
 mount -t tmpfs run /run
 mount -t tmpfs tmp /tmp
-mount -t configfs configfs /sys/kernel/config
 echo 1 > /proc/sys/kernel/printk
 for module in uhid usbhid hid-generic i2c-dev libcomposite usb_f_hid dummy_hcd; do
     modprobe $module
 done
+mount -t configfs configfs /sys/kernel/config
 /lib/systemd/systemd-udevd --daemon >/dev/null 2>&1
 mkdir -p /tmp/work /home/lab && chown lab:lab /home/lab
-export HOME=/root PATH=/usr/bin:/usr/sbin:/bin:/sbin
+export HOME=/root PATH=/usr/bin:/usr/sbin:/bin:/sbin SYSTEMD_PAGER=cat TERM=dumb
 if [ -e /lab/shell ]; then
     exec setsid cttyhack sh -l
 fi
@@ -71,11 +71,14 @@ count=0
 # emulate uhid|gadget [OPTIONS]: starts an adapter emulator and waits for its hidraw node.
 emulate() {
     count=$((count + 1))
-    log=/tmp/emulator-$count.log
+    log=/tmp/work/emulator-$count.log
+    rm -f $log
     adapter_emulator "$@" > $log 2>&1 &
     emulators="$emulators $!"
     until grep -q '^ready ' $log; do
-        kill -0 $! 2>/dev/null || { echo "emulator failed:"; cat $log; exit 99; }
+        if grep -q '^State:[[:space:]]*Z' /proc/$!/status; then
+            echo "emulator failed:"; cat $log; exit 99
+        fi
         usleep 10000
     done
     node=$(sed -n 's/^ready //p' $log | head -n 1)
@@ -93,12 +96,16 @@ stub() {
     until [ -c "$bus" ]; do usleep 10000; done
     udevadm settle
 }
-# gone PID: removes i2c-stub, which its users hold, once they let go; ends PID after 10 s.
+# gone PID: removes i2c-stub, which a user of its node holds, once PID lets go of it; after
+# 10 s interrupts PID instead and fails.
 gone() {
     tries=0
     until rmmod i2c-stub 2>/dev/null; do
         tries=$((tries + 1))
-        [ $tries -lt 100 ] && kill -0 $1 2>/dev/null || { kill -INT $1; return; }
+        if [ $tries -gt 100 ]; then
+            kill -INT $1
+            return 1
+        fi
         usleep 100000
     done
 }
@@ -114,21 +121,22 @@ cleanup() {
 
 CFG = """[switch_0]
 address_type=1
-address=12
+address=6
 group=0
 dapc_cmd=0
 mode=4
-scene=3
+scene=0
 [switch_1]
 address_type=2
 address=0
 group=5
 dapc_cmd=0
-mode=3
-scene=7
+mode=1
+scene=-1
 """
 # The bytes of CFG in registers 8 to 11.
-CFG_HEX = "04 0C 33 8A"
+CFG_HEX = "04 0C 03 8A"
+HELD = "registers=04+0C+03+8A"
 WRITE_CFG = "cat > office.cfg <<'EOF'\n%sEOF\n" % CFG
 F1 = "--f1 on-off-1,device=5 --f2 go-to-scene,scene=3,group=2"
 F1_HEX = "03 0A 34 84"
@@ -152,15 +160,14 @@ TABLE = [
     ("scan 0x3A73", A73 + ",devices=23", "tmv14ctl scan", r"^0x23$", 0),
     ("scan 0x3AC4 sends no enable report", AC4,
      "tmv14ctl --trace scan 2>trace; cat trace; ! grep -q 'write pipe 1 8/8: 01 ' trace",
-     r"write pipe 1 8/8: 03 02 03 [\s\S]*^0x10$", 0),
+     r"^0x10$[\s\S]*write pipe 1 8/8: 03 02 03 ", 0),
     ("scan 0x3A70 sends the enable report", A70,
      "tmv14ctl --trace scan", r"write pipe 1 8/8: 01 01 00 00 00 00 00 00", 0),
-    ("read 0x3A70", A70 + ",registers=04+0C+33+8A", "tmv14ctl read",
-     r"gateway 0x10\nregisters 8-11: 04 0C 33 8A\nFunction 1: GO to scene, scene 3, device 12", 0),
-    ("read 0x3A73 --json", A73 + ",registers=04+0C+33+8A", "tmv14ctl --json read",
-     r'"hex": "04 0C 33 8A"', 0),
-    ("read --save", A70 + ",registers=04+0C+33+8A",
-     "tmv14ctl read --save saved.cfg && cat saved.cfg", r"\[switch_0\][\s\S]*mode=4", 0),
+    ("read 0x3A70", A70 + "," + HELD, "tmv14ctl read",
+     r"^gateway 0x10\nregisters 8-11: 04 0C 03 8A\nFunction 1: GO to scene, scene 0, device 6$", 0),
+    ("read 0x3A73 --json", A73 + "," + HELD, "tmv14ctl --json read", r'"hex": "04 0C 03 8A"', 0),
+    ("read --save", A70 + "," + HELD, "tmv14ctl read --save ./saved.cfg && cat saved.cfg",
+     "^" + re.escape(CFG.rstrip("\n")) + r"\Z", 0),
     ("write forms 0x3A70", A70,
      "tmv14ctl write %s && tmv14ctl read" % F1, r"written and verified\n[\s\S]*" + F1_HEX, 0),
     ("write forms 0x3A73 --trace", A73, "tmv14ctl --trace write %s" % F1,
@@ -170,8 +177,8 @@ TABLE = [
      "the gateway holds the file's settings: " + CFG_HEX, 0),
     ("verify finds a difference", A70, WRITE_CFG + "tmv14ctl verify office.cfg",
      r"the gateway differs from the file", 1),
-    ("read over a USB gadget", GADGET + ",registers=04+0C+33+8A", "tmv14ctl read",
-     r"registers 8-11: 04 0C 33 8A", 0),
+    ("read over a USB gadget", GADGET + "," + HELD, "tmv14ctl read",
+     r"registers 8-11: 04 0C 03 8A", 0),
     ("write over a USB gadget", "emulate gadget --setup=product=3a73",
      "tmv14ctl write %s && tmv14ctl read" % F1,
      r"written and verified[\s\S]*registers 8-11: " + F1_HEX, 0),
@@ -188,8 +195,9 @@ TABLE = [
     ("an empty bus", A70 + ",devices=none", "tmv14ctl scan", r"no gateway answered", 5),
     ("SimAdapter fault lost-reply", A70 + ",fault=lost-reply", "tmv14ctl read",
      r"could not be read", 6),
+    # The kernel took the whole report, so the program learns of it only from the read-back.
     ("SimAdapter fault short-write", A70 + ",fault=short-write", "tmv14ctl write " + F1,
-     r"not sent in full", 7),
+     r"read back other bytes than were written", 1),
     ("SimAdapter fault corrupt-readback", A73 + ",fault=corrupt-readback",
      "tmv14ctl write " + F1, r"read back other bytes", 1),
     ("commission a bench of three", "emulate uhid --setup=bench=ok+no-gateway+ok",
@@ -233,9 +241,10 @@ TABLE = [
      "tmv14ctl --bus=$bus scan", r"no such I2C bus node", 3),
     ("a bus node removed during commission --bus", "stub",
      WRITE_CFG + "tmv14ctl --bus=$bus commission office.cfg --count 1 > out 2>&1 &\n"
-     "await '[0-9]T[0-9]' out; gone $!; wait $!; rc=$?; cat out; "
+     "pid=$!; await '[0-9]T[0-9]' out; gone $pid; ended=$?; wait $pid; rc=$?; cat out\n"
+     "[ $ended = 0 ] || { echo 'interrupted: it held the bus node'; rc=91; }\n"
      "! grep -q 'no such I2C bus node' out || rc=90; (exit $rc)",
-     r"0x10  verified\n1 gateway: 1 verified\n?$", 0),
+     r"0x10  verified\n1 gateway: 1 verified\Z", 0),
 ]
 
 
