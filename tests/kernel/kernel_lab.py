@@ -238,7 +238,7 @@ TABLE = [
     ("a bus without I2C or the SMBus block transfers", "stub functionality=0x00610000",
      "tmv14ctl --bus=$bus scan", r"/dev/i2c-\d+[^\n]*neither plain I2C", 3),
     ("a bus node removed before the command", "stub\nrmmod i2c-stub",
-     "tmv14ctl --bus=$bus scan", r"no such I2C bus node", 3),
+     "tmv14ctl --bus=$bus scan", r"^tmv14ctl: /dev/i2c-\d+: no such I2C bus node", 3),
     ("a bus node removed during commission --bus", "stub",
      WRITE_CFG + "tmv14ctl --bus=$bus commission office.cfg --count 1 > out 2>&1 &\n"
      "pid=$!; await '[0-9]T[0-9]' out; gone $pid; ended=$?; wait $pid; rc=$?; cat out\n"
@@ -256,7 +256,7 @@ def find_kernel():
     images = sorted(glob.glob("/boot/vmlinuz-*"), key=os.path.getmtime)
     for image in reversed(images):
         release = os.path.basename(image)[len("vmlinuz-"):]
-        if os.path.isdir("/lib/modules/%s/kernel" % release):
+        if os.access(image, os.R_OK) and os.path.isdir("/lib/modules/%s/kernel" % release):
             return image, release
     return None, None
 
@@ -469,7 +469,8 @@ def main():
         return SKIP
     image, release = find_kernel()
     if not image:
-        print("SKIP: no kernel image with modules in /boot (scripts/install-deps --kernel-lab)")
+        print("SKIP: no readable kernel image with modules in /boot "
+              "(scripts/install-deps --kernel-lab)")
         return SKIP
 
     began = time.monotonic()
