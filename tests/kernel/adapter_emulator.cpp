@@ -60,11 +60,11 @@ volatile std::sig_atomic_t stopRequested = 0;
 
 // One vendor-defined input and one output report of `size` bytes, without report ids.
 Bytes ReportDescriptor(std::uint8_t size) {
-    return {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01,                    // vendor collection
+    return {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01,                          // vendor collection
             0x09, 0x02, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, size,  //
-            0x81, 0x02,                                                         // input
+            0x81, 0x02,                                                        // input
             0x09, 0x03, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, size,  //
-            0x91, 0x02,                                                         // output
+            0x91, 0x02,                                                        // output
             0xC0};
 }
 
@@ -143,7 +143,8 @@ public:
         uhid_event event{};
         event.type = UHID_CREATE2;
         auto& create = event.u.create2;
-        const std::string uniq = "lab-" + std::to_string(::getpid()) + "-" + std::to_string(++plugs_);
+        const std::string uniq =
+            "lab-" + std::to_string(::getpid()) + "-" + std::to_string(++plugs_);
         std::snprintf(reinterpret_cast<char*>(create.name), sizeof create.name, "lab adapter");
         std::snprintf(reinterpret_cast<char*>(create.phys), sizeof create.phys, "uhid-lab");
         std::snprintf(reinterpret_cast<char*>(create.uniq), sizeof create.uniq, "%s", uniq.c_str());
@@ -245,15 +246,16 @@ public:
         if (made_) {
             std::error_code error;
             fs::remove(dir_ / "configs/c.1/hid.usb0", error);
-            for (const char* sub : {"configs/c.1/strings/0x409", "configs/c.1", "functions/hid.usb0",
-                                    "strings/0x409", ""}) {
+            for (const char* sub : {"configs/c.1/strings/0x409", "configs/c.1",
+                                    "functions/hid.usb0", "strings/0x409", ""}) {
                 ::rmdir((dir_ / sub).c_str());
             }
         }
     }
 
     std::string Plug(std::uint16_t productId, std::uint8_t reportSize) override {
-        const std::string uniq = "lab-" + std::to_string(::getpid()) + "-" + std::to_string(++plugs_);
+        const std::string uniq =
+            "lab-" + std::to_string(::getpid()) + "-" + std::to_string(++plugs_);
         Make(productId, reportSize);
         WriteText(dir_ / "strings/0x409/serialnumber", uniq);
         WriteText(dir_ / "UDC", udc_);
@@ -371,8 +373,9 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const auto value = [&](const std::string& name) -> std::optional<std::string> {
-            return argument.starts_with(name + "=") ? std::optional(argument.substr(name.size() + 1))
-                                                    : std::nullopt;
+            return argument.starts_with(name + "=")
+                       ? std::optional(argument.substr(name.size() + 1))
+                       : std::nullopt;
         };
         if (argument == "uhid" || argument == "gadget") {
             options.transport = argument;
@@ -448,9 +451,8 @@ int Run(const Options& options, const tmv14::SimSetup& setup) {
         plugged = false;
         replies.clear();
         Say("unplugged");
-        plugAt = nextPlug < plugSetups.size()
-                     ? std::optional(Clock::now() + BenchReplugTime)
-                     : std::nullopt;
+        plugAt = nextPlug < plugSetups.size() ? std::optional(Clock::now() + BenchReplugTime)
+                                              : std::nullopt;
     };
 
     while (!stopRequested) {
@@ -474,8 +476,7 @@ int Run(const Options& options, const tmv14::SimSetup& setup) {
             replies.pop_front();
             lastActivity = now;
         }
-        if (plugged && used && bench && replies.empty() &&
-            now - lastActivity >= BenchIdleTime) {
+        if (plugged && used && bench && replies.empty() && now - lastActivity >= BenchIdleTime) {
             unplug();
             continue;
         }
@@ -496,8 +497,7 @@ int Run(const Options& options, const tmv14::SimSetup& setup) {
                 0, std::chrono::ceil<std::chrono::milliseconds>(wake - now).count()));
         }
         pollfd watched{device->FileDescriptor(),
-                       static_cast<short>(POLLIN | (device->WaitsForWritable() ? POLLOUT : 0)),
-                       0};
+                       static_cast<short>(POLLIN | (device->WaitsForWritable() ? POLLOUT : 0)), 0};
         if (::poll(&watched, plugged ? 1 : 0, timeout) <= 0 || !plugged) {
             continue;
         }
