@@ -1,0 +1,509 @@
+#!/usr/bin/env python3
+"""Runs tmv14ctl against a real Linux kernel booted in QEMU.
+
+Builds an initramfs in the work folder (busybox, the kernel modules, udevd, the project's udev
+rule, tmv14ctl and the adapter emulator with their libraries), boots the host's kernel once and
+runs the table of scenarios one after the other through the serial console. The emulator makes
+the adapter a uhid device or a USB gadget on dummy_hcd, so the program goes through hidraw,
+hidapi and udev as on a real machine; i2c-stub stands in for a Linux I2C bus.
+
+Usage: kernel_lab.py --tmv14ctl PATH --emulator PATH --rule PATH --work DIR
+                     [--only REGEX] [--shell]
+exit 0 passed, 1 failed, 77 skipped (no QEMU or no kernel image)
+"""
+
+import argparse
+import base64
+import glob
+import lzma
+import os
+import re
+import shutil
+import subprocess
+import sys
+import threading
+import time
+
+SKIP = 77
+BOOT_TIMEOUT = 300.0
+STEP_TIMEOUT = 120.0
+READY = "@@lab-ready"
+END = "@@lab-end"
+RC = "@@lab-rc"
+MODULES = ["uhid", "usbhid", "hid-generic", "dummy_hcd", "libcomposite", "usb_f_hid", "i2c-dev",
+           "i2c-stub"]
+UDEV_RULES = ["50-udev-default.rules", "60-i2c-tools.rules", "70-uaccess.rules", "71-seat.rules",
+              "73-seat-late.rules"]
+I2C_TOOLS = ["i2cget", "i2cset", "i2cdetect", "i2ctransfer"]
+
+INIT = r"""#!/bin/sh
+/bin/busybox --install -s /bin
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mount -t devtmpfs dev /dev
+mount -t tmpfs run /run
+mount -t tmpfs tmp /tmp
+echo 1 > /proc/sys/kernel/printk
+for module in uhid usbhid hid-generic i2c-dev libcomposite usb_f_hid dummy_hcd; do
+    modprobe $module
+done
+mount -t configfs configfs /sys/kernel/config
+/lib/systemd/systemd-udevd --daemon >/dev/null 2>&1
+mkdir -p /tmp/work /home/lab && chown lab:lab /home/lab
+export HOME=/root PATH=/usr/bin:/usr/sbin:/bin:/sbin SYSTEMD_PAGER=cat TERM=dumb
+if [ -e /lab/shell ]; then
+    exec setsid cttyhack sh -l
+fi
+stty -echo -onlcr
+echo "@@lab-ready $(cut -d' ' -f1 /proc/uptime)"
+while IFS= read -r line; do
+    id=${line%% *}
+    printf '%s' "${line#* }" | base64 -d > /tmp/step.sh
+    (cd /tmp/work && sh /tmp/step.sh) < /dev/null 2>&1
+    printf '\n@@lab-end %s\n' "$id"
+done
+"""
+
+# Shell helpers of every step.
+LIB = r"""
+emulators=
+count=0
+# emulate uhid|gadget [OPTIONS]: starts an adapter emulator and waits for its hidraw node.
+emulate() {
+    count=$((count + 1))
+    log=/tmp/work/emulator-$count.log
+    rm -f $log
+    adapter_emulator "$@" > $log 2>&1 &
+    emulators="$emulators $!"
+    until grep -q '^ready ' $log; do
+        if grep -q '^State:[[:space:]]*Z' /proc/$!/status; then
+            echo "emulator failed:"; cat $log; exit 99
+        fi
+        usleep 10000
+    done
+    node=$(sed -n 's/^ready //p' $log | head -n 1)
+}
+# await PATTERN FILE: until a line of FILE matches.
+await() {
+    until grep -q "$1" "$2"; do usleep 10000; done
+}
+# stub [PARAMETERS]: i2c-stub with the gateway at 0x10; $bus is its node.
+stub() {
+    modprobe i2c-stub chip_addr=0x10 "$@"
+    for name in /sys/class/i2c-dev/*/name; do
+        grep -q 'SMBus stub' $name && dir=${name%/name} && bus=/dev/${dir##*/}
+    done
+    until [ -c "$bus" ]; do usleep 10000; done
+    udevadm settle
+}
+# gone PID: removes i2c-stub, which a user of its node holds, once PID lets go of it; after
+# 10 s interrupts PID instead and fails.
+gone() {
+    tries=0
+    until rmmod i2c-stub 2>/dev/null; do
+        tries=$((tries + 1))
+        if [ $tries -gt 100 ]; then
+            kill -INT $1
+            return 1
+        fi
+        usleep 100000
+    done
+}
+# The emulators stop; the step waits until their devices have gone.
+cleanup() {
+    for pid in $emulators; do kill $pid 2>/dev/null; done
+    for pid in $emulators; do wait $pid; done
+    rmmod i2c-stub 2>/dev/null
+    while [ -n "$(ls /sys/class/hidraw)" ]; do usleep 10000; done
+    udevadm settle
+}
+"""
+
+CFG = """[switch_0]
+address_type=1
+address=6
+group=0
+dapc_cmd=0
+mode=4
+scene=0
+[switch_1]
+address_type=2
+address=0
+group=5
+dapc_cmd=0
+mode=1
+scene=-1
+"""
+# The bytes of CFG in registers 8 to 11.
+CFG_HEX = "04 0C 03 8A"
+HELD = "registers=04+0C+03+8A"
+WRITE_CFG = "cat > office.cfg <<'EOF'\n%sEOF\n" % CFG
+F1 = "--f1 on-off-1,device=5 --f2 go-to-scene,scene=3,group=2"
+F1_HEX = "03 0A 34 84"
+SUMMARY = r"\d+ gateways?: [^\n]*$"
+UNPLUGGED = "tmv14ctl: the adapter was unplugged"
+
+# (name, setup, command, expected output: regex searched in stdout and stderr, exit code).
+# The bench rows look at stdout alone: a pulled adapter's hidraw node can still be listed for a
+# moment after it has gone, and the program's word on that lands between the lines.
+# setup: shell lines run first, e.g. `emulate uhid --setup=...` ($node is then its hidraw node)
+# or `stub` ($bus is the i2c-stub node).
+A70 = "emulate uhid --setup=product=3a70"
+A73 = "emulate uhid --setup=product=3a73"
+AC4 = "emulate uhid --setup=product=3ac4"
+GADGET = "emulate gadget --setup=product=3a70"
+TABLE = [
+    ("list, nothing attached", "", "tmv14ctl list", r"^no adapter attached$", 0),
+    ("list 0x3A70 over uhid", A70, "tmv14ctl list",
+     r"product 0x3A70  vendor 0x[0-9A-F]{4}  /dev/hidraw\d+  report size 8", 0),
+    ("list 0x3A73 --json", A73, "tmv14ctl --json list",
+     r'"productId": 14963,[\s\S]*"reportSize": 64', 0),
+    ("scan 0x3A70", A70 + ",devices=23", "tmv14ctl scan", r"^0x23$", 0),
+    ("scan 0x3A73", A73 + ",devices=23", "tmv14ctl scan", r"^0x23$", 0),
+    ("scan 0x3AC4 sends no enable report", AC4,
+     "tmv14ctl --trace scan 2>trace; cat trace; ! grep -q 'write pipe 1 8/8: 01 ' trace",
+     r"^0x10$[\s\S]*write pipe 1 8/8: 03 02 03 ", 0),
+    ("scan 0x3A70 sends the enable report", A70,
+     "tmv14ctl --trace scan", r"write pipe 1 8/8: 01 01 00 00 00 00 00 00", 0),
+    ("read 0x3A70", A70 + "," + HELD, "tmv14ctl read",
+     r"^gateway 0x10\nregisters 8-11: 04 0C 03 8A\nFunction 1: GO to scene, scene 0, device 6$", 0),
+    ("read 0x3A73 --json", A73 + "," + HELD, "tmv14ctl --json read", r'"hex": "04 0C 03 8A"', 0),
+    ("read --save", A70 + "," + HELD, "tmv14ctl read --save ./saved.cfg && cat saved.cfg",
+     "^" + re.escape(CFG.rstrip("\n")) + r"\Z", 0),
+    ("write forms 0x3A70", A70,
+     "tmv14ctl write %s && tmv14ctl read" % F1, r"written and verified\n[\s\S]*" + F1_HEX, 0),
+    ("write forms 0x3A73 --trace", A73, "tmv14ctl --trace write %s" % F1,
+     r"write pipe 1 64/64: 02 C6 20 08 03 0A 34 84 [\s\S]*written and verified", 0),
+    ("write a .cfg then verify 0x3AC4", AC4,
+     WRITE_CFG + "tmv14ctl write office.cfg && tmv14ctl verify office.cfg",
+     "the gateway holds the file's settings: " + CFG_HEX, 0),
+    ("verify finds a difference", A70, WRITE_CFG + "tmv14ctl verify office.cfg",
+     r"the gateway differs from the file", 1),
+    ("read over a USB gadget", GADGET + "," + HELD, "tmv14ctl read",
+     r"registers 8-11: 04 0C 03 8A", 0),
+    ("write over a USB gadget", "emulate gadget --setup=product=3a73",
+     "tmv14ctl write %s && tmv14ctl read" % F1,
+     r"written and verified[\s\S]*registers 8-11: " + F1_HEX, 0),
+    ("the rule tags the gadget's hidraw node uaccess", GADGET,
+     "udevadm settle; udevadm info $node", r"E: TAGS=[^\n]*:uaccess:", 0),
+    ("the rule leaves a node without a USB parent alone", A70,
+     "udevadm settle; udevadm info $node | grep -c uaccess", r"^0$", 1),
+    ("a user without access is told the node", GADGET,
+     "su lab -c '/usr/bin/tmv14ctl scan'; rc=$?; "
+     "echo \"node $node\"; (exit $rc)",
+     r"Cannot open the USB-to-I2C adapter (/dev/hidraw\d+) \(product 3A70\): Permission "
+     r"denied[\s\S]*node \1$", 3),
+    ("two adapters", A70 + "\n" + A73, "tmv14ctl scan", r"not exactly one adapter", 4),
+    ("an empty bus", A70 + ",devices=none", "tmv14ctl scan", r"no gateway answered", 5),
+    ("SimAdapter fault lost-reply", A70 + ",fault=lost-reply", "tmv14ctl read",
+     r"could not be read", 6),
+    # The kernel took the whole report, so the program learns of it only from the read-back.
+    ("SimAdapter fault short-write", A70 + ",fault=short-write", "tmv14ctl write " + F1,
+     r"read back other bytes than were written", 1),
+    ("SimAdapter fault corrupt-readback", A73 + ",fault=corrupt-readback",
+     "tmv14ctl write " + F1, r"read back other bytes", 1),
+    ("commission a bench of three", "emulate uhid --setup=bench=ok+no-gateway+ok",
+     WRITE_CFG + "tmv14ctl commission office.cfg --count 3 2>/dev/null",
+     r"0x10  verified\n.*-     no-gateway\n.*0x10  verified\n3 gateways: 1 no-gateway, 2 verified",
+     10),
+    # The fixes under way on main; each of these rows fails before them.
+    ("late reply during scan 0x3A70", A70 + " --late=6", "tmv14ctl scan", r"^0x10$", 0),
+    ("late reply during scan 0x3AC4", AC4 + " --late=5", "tmv14ctl scan", r"^0x10$", 0),
+    ("late reply during commission", "emulate uhid --setup=devices=10+11,bench=ok --late=6",
+     WRITE_CFG + "tmv14ctl commission office.cfg --count 1 2>/dev/null",
+     r"0x10  verified\n1 gateway: 1 verified", 0),
+    ("unplugged during read's scan", A70 + " --unplug-at=5", "tmv14ctl read",
+     "^" + UNPLUGGED + "$", 11),
+    ("unplugged during the register write", A70 + " --unplug-at=20", "tmv14ctl write " + F1,
+     "^" + UNPLUGGED + "$", 11),
+    ("unplugged during the register write --json", A70 + " --unplug-at=20",
+     "tmv14ctl --json write " + F1,
+     r'"error": "the adapter was unplugged"[\s\S]*"outcome": "adapter-lost"', 11),
+    ("SimAdapter fault unplug-on-write", A73 + ",fault=unplug-on-write",
+     "tmv14ctl write " + F1, "^" + UNPLUGGED + "$", 11),
+    ("commission goes on after an unplugged adapter",
+     "emulate gadget --setup=bench=unplug-on-write+ok",
+     WRITE_CFG + "tmv14ctl commission office.cfg --count 2 2>/dev/null",
+     r"0x10  adapter-lost\n.*0x10  verified\n2 gateways: 1 adapter-lost, 1 verified", 10),
+    ("list the I2C buses", "stub", "tmv14ctl --bus=$bus list",
+     r"product 0x3AC4  vendor -  /dev/i2c-\d+ \(SMBus stub driver\)", 0),
+    ("read on an SMBus-only bus", "stub\ni2cset -y ${bus#/dev/i2c-} 0x10 0x08 0x04\n"
+     "i2cset -y ${bus#/dev/i2c-} 0x10 0x09 0x0c",
+     "tmv14ctl --bus=$bus read", r"registers 8-11: 04 0C 00 00", 0),
+    ("write on an SMBus-only bus", "stub",
+     "tmv14ctl --bus=$bus --trace write %s; rc=$?; i2cget -y ${bus#/dev/i2c-} 0x10 0x08; "
+     "i2cget -y ${bus#/dev/i2c-} 0x10 0x0b; (exit $rc)" % F1,
+     r"(?i)smbus[\s\S]*written and verified\n0x03\n0x84$", 0),
+    ("verify on an SMBus-only bus", "stub",
+     WRITE_CFG + "tmv14ctl --bus=$bus write office.cfg && tmv14ctl --bus=$bus verify office.cfg",
+     "the gateway holds the file's settings: " + CFG_HEX, 0),
+    ("a bus without I2C or the SMBus block transfers", "stub functionality=0x00610000",
+     "tmv14ctl --bus=$bus scan", r"/dev/i2c-\d+[^\n]*neither plain I2C", 3),
+    ("a bus node removed before the command", "stub\nrmmod i2c-stub",
+     "tmv14ctl --bus=$bus scan", r"^tmv14ctl: /dev/i2c-\d+: no such I2C bus node", 3),
+    ("a bus node removed during commission --bus", "stub",
+     WRITE_CFG + "tmv14ctl --bus=$bus commission office.cfg --count 1 > out 2>&1 &\n"
+     "pid=$!; await '[0-9]T[0-9]' out; gone $pid; ended=$?; wait $pid; rc=$?; cat out\n"
+     "[ $ended = 0 ] || { echo 'interrupted: it held the bus node'; rc=91; }\n"
+     "! grep -q 'no such I2C bus node' out || rc=90; (exit $rc)",
+     r"0x10  verified\n1 gateway: 1 verified\Z", 0),
+]
+
+
+class Failure(Exception):
+    pass
+
+
+def find_kernel():
+    images = sorted(glob.glob("/boot/vmlinuz-*"), key=os.path.getmtime)
+    for image in reversed(images):
+        release = os.path.basename(image)[len("vmlinuz-"):]
+        if os.access(image, os.R_OK) and os.path.isdir("/lib/modules/%s/kernel" % release):
+            return image, release
+    return None, None
+
+
+def unpack_vmlinux(image, target):
+    """The ELF kernel inside a bzImage: TCG boots it through PVH far faster than the bzImage."""
+    if os.path.exists(target) and os.path.getmtime(target) >= os.path.getmtime(image):
+        return target
+    data = open(image, "rb").read()
+    start = data.find(b"\xfd7zXZ\x00")
+    while start >= 0:
+        try:
+            elf = lzma.LZMADecompressor().decompress(data[start:])
+            if elf.startswith(b"\x7fELF"):
+                with open(target + ".part", "wb") as out:
+                    out.write(elf)
+                os.replace(target + ".part", target)
+                return target
+        except lzma.LZMAError:
+            pass
+        start = data.find(b"\xfd7zXZ\x00", start + 1)
+    return image  # another compression: boot the bzImage, slower
+
+
+class Stage:
+    """The guest's root file system, merged /usr as on the host."""
+
+    def __init__(self, root):
+        shutil.rmtree(root, ignore_errors=True)
+        self.root = root
+        for folder in ("usr/bin", "usr/sbin", "usr/lib", "usr/lib64", "etc/udev/rules.d", "proc",
+                       "sys", "dev", "run", "tmp", "root", "home", "lab"):
+            os.makedirs(os.path.join(root, folder), exist_ok=True)
+        for link in ("bin", "sbin", "lib", "lib64"):
+            os.symlink("usr/" + link, os.path.join(root, link))
+
+    def path(self, guest):
+        return os.path.join(self.root, guest.lstrip("/"))
+
+    def copy(self, source, guest=None):
+        target = self.path(guest or source)
+        if not os.path.exists(target):
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            shutil.copy2(source, target)
+
+    def copy_with_libraries(self, source, guest):
+        self.copy(source, guest)
+        listing = subprocess.run(["ldd", source], capture_output=True, text=True).stdout
+        for line in listing.splitlines():
+            match = re.search(r"(/\S+) \(0x", line)
+            if match:
+                self.copy(os.path.realpath(match.group(1)), match.group(1))
+
+    def write(self, guest, text, mode=0o644):
+        with open(self.path(guest), "w") as out:
+            out.write(text)
+        os.chmod(self.path(guest), mode)
+
+
+def build_initramfs(args, release, work):
+    stage = Stage(os.path.join(work, "root"))
+    stage.copy(shutil.which("busybox") or "/bin/busybox", "/usr/bin/busybox")
+    os.symlink("busybox", stage.path("/usr/bin/sh"))
+    stage.copy_with_libraries(os.path.realpath(shutil.which("udevadm")), "/usr/bin/udevadm")
+    os.makedirs(stage.path("/usr/lib/systemd"), exist_ok=True)
+    os.symlink("/usr/bin/udevadm", stage.path("/usr/lib/systemd/systemd-udevd"))
+    for rule in UDEV_RULES:
+        if os.path.exists("/lib/udev/rules.d/" + rule):
+            stage.copy("/lib/udev/rules.d/" + rule, "/usr/lib/udev/rules.d/" + rule)
+    stage.copy(args.rule, "/usr/lib/udev/rules.d/" + os.path.basename(args.rule))
+    stage.copy_with_libraries(args.tmv14ctl, "/usr/bin/tmv14ctl")
+    stage.copy_with_libraries(args.emulator, "/usr/bin/adapter_emulator")
+    for tool in I2C_TOOLS:
+        if shutil.which(tool):
+            stage.copy_with_libraries(shutil.which(tool), "/usr/sbin/" + tool)
+
+    modules = "/lib/modules/" + release
+    for module in MODULES:
+        listing = subprocess.run(["modprobe", "--show-depends", "-d", "/", "-S", release, module],
+                                 capture_output=True, text=True, check=True).stdout
+        for line in listing.splitlines():
+            if line.startswith("insmod "):
+                stage.copy(line.split()[1])
+    for index in ("modules.order", "modules.builtin", "modules.builtin.modinfo"):
+        stage.copy(os.path.join(modules, index))
+    subprocess.run(["depmod", "-b", stage.root, release], check=True)
+
+    stage.write("/etc/passwd", "root:x:0:0:root:/root:/bin/sh\nlab:x:1000:1000:lab:/home/lab:/bin/sh\n")
+    stage.write("/etc/group", "root:x:0:\ni2c:x:998:\ninput:x:101:\nlab:x:1000:\n")
+    stage.write("/init", INIT, 0o755)
+    stage.write("/lab/lib.sh", LIB)
+    if args.shell:
+        stage.write("/lab/shell", "")
+    image = os.path.join(work, "initramfs.cpio")
+    files = subprocess.run(["find", "."], cwd=stage.root, capture_output=True, text=True,
+                           check=True).stdout
+    with open(image, "wb") as out:
+        subprocess.run(["cpio", "-o", "-H", "newc", "--quiet"], cwd=stage.root, input=files.encode(),
+                       stdout=out, check=True)
+    return image
+
+
+class Guest:
+    """QEMU with its serial console on our pipes."""
+
+    def __init__(self, kernel, initramfs, interactive=False):
+        command = ["qemu-system-x86_64", "-machine", "q35", "-m", "1024", "-smp", "2",
+                   "-no-reboot", "-nodefaults", "-no-user-config", "-display", "none",
+                   "-serial", "stdio", "-kernel", kernel, "-initrd", initramfs,
+                   "-append", "console=ttyS0 quiet loglevel=1 panic=-1 rdinit=/init "
+                   "i8042.noaux i8042.nokbd i8042.nopnp tsc=reliable no_timer_check"]
+        if os.access("/dev/kvm", os.R_OK | os.W_OK):
+            command += ["-accel", "kvm", "-cpu", "host"]
+        else:
+            command += ["-accel", "tcg", "-cpu", "max"]
+        if interactive:
+            os.execvp(command[0], command)
+        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT)
+        self.text = ""
+        self.condition = threading.Condition()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        while True:
+            chunk = self.process.stdout.read1(4096)
+            with self.condition:
+                if not chunk:
+                    self.text += "\n[QEMU ended]\n"
+                    self.condition.notify_all()
+                    return
+                self.text += chunk.decode("utf-8", "replace").replace("\r", "")
+                self.condition.notify_all()
+
+    def wait(self, pattern, start, timeout):
+        """The match of `pattern` in the console text after `start`."""
+        deadline = time.monotonic() + timeout
+        with self.condition:
+            while True:
+                match = re.compile(pattern, re.M).search(self.text, start)
+                if match:
+                    return match
+                left = deadline - time.monotonic()
+                if left <= 0 or self.process.poll() is not None:
+                    raise Failure("timed out waiting for %r; console tail:\n%s"
+                                  % (pattern, self.text[-3000:]))
+                self.condition.wait(left)
+
+    def run(self, number, script):
+        """Runs `script` in the guest; returns what it printed."""
+        start = len(self.text)
+        code = base64.b64encode(script.encode()).decode()
+        self.process.stdin.write(("%d %s\n" % (number, code)).encode())
+        self.process.stdin.flush()
+        end = self.wait(r"^%s %d$" % (END, number), start, STEP_TIMEOUT)
+        return self.text[start:end.start()]
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+
+
+def step_script(setup, command):
+    return "%s\n%s\n%s\necho \"%s $?\"\ncleanup\n" % (LIB, setup, command, RC)
+
+
+def run_table(guest, only):
+    passed = failed = 0
+    for number, (name, setup, command, expected, code) in enumerate(TABLE):
+        if only and not re.search(only, name):
+            continue
+        began = time.monotonic()
+        try:
+            output = guest.run(number, step_script(setup, command))
+            found = re.search(r"^%s (\d+)$" % RC, output, re.M)
+            if not found:
+                raise Failure("no exit code; the step printed:\n%s" % output[-3000:])
+            text = output[:found.start()].strip("\n")
+            status = int(found.group(1))
+            problems = []
+            if status != code:
+                problems.append("exit code %d, expected %d" % (status, code))
+            if not re.search(expected, text, re.M):
+                problems.append("no match for %r" % expected)
+            if problems:
+                raise Failure("%s; it printed:\n%s" % ("; ".join(problems), text[-3000:]))
+            passed += 1
+            print("ok    %-55s %5.1f s" % (name, time.monotonic() - began), flush=True)
+        except Failure as failure:
+            failed += 1
+            print("FAIL  %s (%.1f s): %s" % (name, time.monotonic() - began, failure), flush=True)
+            if guest.process.poll() is not None:
+                break
+    return passed, failed
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--tmv14ctl", required=True)
+    parser.add_argument("--emulator", required=True)
+    parser.add_argument("--rule", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--only", help="run only the rows whose name matches this regex")
+    parser.add_argument("--shell", action="store_true",
+                        help="boot the lab and give an interactive guest shell instead")
+    args = parser.parse_args()
+
+    if not shutil.which("qemu-system-x86_64"):
+        print("SKIP: qemu-system-x86_64 is not installed (scripts/install-deps --kernel-lab)")
+        return SKIP
+    image, release = find_kernel()
+    if not image:
+        print("SKIP: no readable kernel image with modules in /boot "
+              "(scripts/install-deps --kernel-lab)")
+        return SKIP
+
+    began = time.monotonic()
+    os.makedirs(args.work, exist_ok=True)
+    kernel = unpack_vmlinux(image, os.path.join(args.work, "vmlinux-" + release))
+    initramfs = build_initramfs(args, release, args.work)
+    print("initramfs built in %.1f s (kernel %s)" % (time.monotonic() - began, release), flush=True)
+    if args.shell:
+        print("guest shell: tmv14ctl, adapter_emulator, and /lab/lib.sh for `emulate` and `stub`;"
+              " `poweroff -f` ends it")
+        Guest(kernel, initramfs, interactive=True)
+
+    guest = Guest(kernel, initramfs)
+    try:
+        booted = time.monotonic()
+        try:
+            guest.wait(r"^%s" % READY, 0, BOOT_TIMEOUT)
+        except Failure as failure:
+            print("FAIL  boot: %s" % failure)
+            print("0 passed, 1 failed")
+            return 1
+        table = time.monotonic()
+        print("booted in %.1f s" % (table - booted), flush=True)
+        passed, failed = run_table(guest, args.only)
+        print("table ran in %.1f s; whole run %.1f s" % (time.monotonic() - table,
+                                                         time.monotonic() - began))
+    finally:
+        guest.stop()
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
