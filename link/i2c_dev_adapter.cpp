@@ -362,6 +362,7 @@ int I2cDevAdapter::WriteBytes(OpenedBus& bus, int address, std::span<const std::
 int I2cDevAdapter::ReadBytes(OpenedBus& bus, int address, std::uint8_t count, std::uint8_t* data) {
     int error = 0;
     std::string operation;
+    std::uint8_t shown = count;  // the bytes that came off the bus
     if (bus.dialect == I2cDialect::Plain) {
         i2c_msg message{static_cast<__u16>(address), I2C_M_RD, count, data};
         error = bus.node->Transfer({&message, 1});
@@ -372,6 +373,7 @@ int I2cDevAdapter::ReadBytes(OpenedBus& bus, int address, std::uint8_t count, st
         error = bus.node->Smbus(static_cast<std::uint16_t>(address), I2C_SMBUS_READ, 0,
                                 I2C_SMBUS_BYTE, &byte);
         data[0] = byte.byte;
+        shown = 1;
         operation = "smbus receive byte";
     } else if (const auto pointer = bus.registerPointer.find(address);
                pointer != bus.registerPointer.end() && count <= I2C_SMBUS_BLOCK_MAX) {
@@ -389,7 +391,7 @@ int I2cDevAdapter::ReadBytes(OpenedBus& bus, int address, std::uint8_t count, st
         operation = "smbus read of " + std::to_string(count) + " bytes without a register";
     }
     if (error == 0) {
-        operation += ": " + HexBytes(std::span<const std::uint8_t>(data, count));
+        operation += ": " + HexBytes(std::span<const std::uint8_t>(data, shown));
     }
     Trace(address, operation, error);
     return error;

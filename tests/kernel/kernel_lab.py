@@ -233,7 +233,8 @@ TABLE = [
     ("write on an SMBus-only bus", "stub",
      "tmv14ctl --bus=$bus --trace write %s; rc=$?; i2cget -y ${bus#/dev/i2c-} 0x10 0x08; "
      "i2cget -y ${bus#/dev/i2c-} 0x10 0x0b; (exit $rc)" % F1,
-     r"(?i)smbus[\s\S]*written and verified\n0x03\n0x84$", 0),
+     r"smbus write i2c block, command 08: 03 0A 34 84[\s\S]*written and verified\n"
+     r"(.* close\n)?0x03\n0x84$", 0),
     ("verify on an SMBus-only bus", "stub",
      WRITE_CFG + "tmv14ctl --bus=$bus write office.cfg && tmv14ctl --bus=$bus verify office.cfg",
      "the gateway holds the file's settings: " + CFG_HEX, 0),
