@@ -209,6 +209,8 @@ TABLE = [
     # The fixes under way on main; each of these rows fails before them.
     ("late reply during scan 0x3A70", A70 + " --late=6", "tmv14ctl scan", r"^0x10$", 0),
     ("late reply during scan 0x3AC4", AC4 + " --late=5", "tmv14ctl scan", r"^0x10$", 0),
+    # The probe just below the gateway: its late reply must not answer the gateway's probe.
+    ("late reply just before the gateway", A70 + " --late=16", "tmv14ctl scan", r"^0x10$", 0),
     ("late reply during commission", "emulate uhid --setup=devices=10+11,bench=ok --late=6",
      WRITE_CFG + "tmv14ctl commission office.cfg --count 1 2>/dev/null",
      r"0x10  verified\n1 gateway: 1 verified", 0),

@@ -14,7 +14,8 @@ namespace {
 
 // Stands in for hidapi: devices can be attached and pulled, and every hid_write is recorded.
 // Each report written is answered with the next of `answers`, queued for reading; the one
-// marked late arrives only once a read waiting for it has timed out. An empty answer is none.
+// marked late arrives only during the wait after the read that waited for it timed out. An empty
+// answer is none.
 struct FakeBus {
     std::vector<HidDeviceEntry> attached;
     std::vector<Bytes> written;
@@ -23,6 +24,7 @@ struct FakeBus {
     std::size_t lateAnswer = SIZE_MAX;  // index into answers
     std::vector<Bytes> queued;
     std::optional<Bytes> late;
+    bool lateDue = false;  // the read that waited for it has timed out
     int lastTimeout = -2;
     // A connection reaches its device only while that attachment stays attached.
     bool pulled(const std::string& path, const std::string& attachment) const {
@@ -43,11 +45,13 @@ public:
         bus_.lastTimeout = timeoutMs;
         if (bus_.pulled(path_, attachment_))
             return -1;
+        // A late answer misses the read that waits for it and comes during the next wait.
+        if (bus_.queued.empty() && bus_.late && timeoutMs > 0 && bus_.lateDue) {
+            bus_.queued.push_back(*bus_.late);
+            bus_.late.reset();
+        }
         if (bus_.queued.empty()) {
-            if (bus_.late && timeoutMs > 0) {
-                bus_.queued.push_back(*bus_.late);
-                bus_.late.reset();
-            }
+            bus_.lateDue = bus_.late && timeoutMs > 0;
             return 0;
         }
         Bytes reply = bus_.queued.front();
@@ -236,13 +240,13 @@ void TestHidAdapter::lateReplyAnswersNoLaterReport() {
     bus.attached = {Small};
     HidAdapter adapter(std::make_unique<FakeBackend>(bus));
     const Bytes notAnswered = Padded({0x03, 0x00}, 8);
-    // The enable report, then the probes of addresses 1 to 16: the one at 5 is answered late,
+    // The enable report, then the probes of addresses 1 to 16: the one at 15 is answered late,
     // the gateway at 16 answers.
     bus.answers = {{}};
     for (int address = 1; address <= 0x10; ++address) {
         bus.answers.push_back(address == 0x10 ? Padded({0x03, 0x02}, 8) : notAnswered);
     }
-    bus.lateAnswer = 5;
+    bus.lateAnswer = 15;
     const ConnectResult result = ConnectGateway(adapter);
     QCOMPARE(result.outcome, ConnectOutcome::Connected);
     QCOMPARE(result.gatewayAddress, AddressByte(0x10));
