@@ -216,8 +216,12 @@ std::filesystem::path SavingFileName(const std::filesystem::path& path) {
 bool ReplaceConfigFile(const std::filesystem::path& requested, std::string_view content,
                        SaveError& error) {
     std::error_code ec;
-    // Through a link, the file it points to is replaced, not the link.
-    const std::filesystem::path path = std::filesystem::weakly_canonical(requested, ec);
+    // Through a link, the file it points to is replaced, not the link. Made absolute first: a
+    // bare name would otherwise have no folder to open.
+    std::filesystem::path path = std::filesystem::absolute(requested, ec);
+    if (!ec) {
+        path = std::filesystem::weakly_canonical(path, ec);
+    }
     if (ec) {
         return Fail(error, requested, ec.value());
     }

@@ -20,9 +20,12 @@ struct Run {
     QString err;
 };
 
-// Runs the built tmv14ctl with `arguments`; `environment` entries NAME=VALUE are set, NAME= unset.
-Run Tmv14ctl(const QStringList& arguments, const QStringList& environment = {}) {
+// Runs the built tmv14ctl with `arguments` in `workingFolder` (else the test's own); `environment`
+// entries NAME=VALUE are set.
+Run Tmv14ctl(const QStringList& arguments, const QStringList& environment = {},
+             const QString& workingFolder = {}) {
     QProcess process;
+    process.setWorkingDirectory(workingFolder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         env.remove(QString::fromLatin1(name));
@@ -69,6 +72,8 @@ private slots:
     void dryRunSendsNoRegisterWrite();
     void readSaveOpensInTheDialog_data();
     void readSaveOpensInTheDialog();
+    void namesRelativeToTheWorkingFolder_data();
+    void namesRelativeToTheWorkingFolder();
     void germanModeNames();
     void commissionManyGateways();
     void commissionEndsOnCtrlC();
@@ -348,6 +353,44 @@ void TestTmv14ctl::readSaveOpensInTheDialog() {
                  .arg(held[11], 2, 16, QLatin1Char('0'))
                  .toUpper(),
              registers);
+}
+
+void TestTmv14ctl::namesRelativeToTheWorkingFolder_data() {
+    QTest::addColumn<QString>("workingFolder");  // below a fresh folder that holds sub/
+    QTest::addColumn<QStringList>("save");       // what follows read
+    QTest::addColumn<QStringList>("file");       // what follows write, verify and commission
+    QTest::addColumn<QString>("saved");          // where the file must land
+    QTest::newRow("bare name") << "" << QStringList{"--save", "office.cfg"}
+                               << QStringList{"office.cfg"} << "office.cfg";
+    QTest::newRow("relative path") << "" << QStringList{"--save", "sub/office.cfg"}
+                                   << QStringList{"sub/office.cfg"} << "sub/office.cfg";
+    QTest::newRow("parent folder") << "sub" << QStringList{"--save", "../office.cfg"}
+                                   << QStringList{"../office.cfg"} << "office.cfg";
+    QTest::newRow("blanks") << "" << QStringList{"--save", "my office.cfg"}
+                            << QStringList{"my office.cfg"} << "my office.cfg";
+    QTest::newRow("leading dash") << "" << QStringList{"--save=-office.cfg"}
+                                  << QStringList{"--", "-office.cfg"} << "-office.cfg";
+}
+
+void TestTmv14ctl::namesRelativeToTheWorkingFolder() {
+    QFETCH(QString, workingFolder);
+    QFETCH(QStringList, save);
+    QFETCH(QStringList, file);
+    QFETCH(QString, saved);
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("sub")));
+    const QString folder = root.filePath(workingFolder);
+    const QString held = QStringLiteral("--simulate=registers=34+18+85+8A");
+    const auto check = [&](const QStringList& arguments, const QString& expected) {
+        const Run run = Tmv14ctl(arguments, {}, folder);
+        QVERIFY2(run.exitCode == 0 && run.out.contains(expected),
+                 qPrintable(arguments.join(' ') + "\n" + run.out + run.err));
+    };
+    check(QStringList{held, "read"} + save, "registers 8-11: 34 18 85 8A");
+    QVERIFY(QFile::exists(root.filePath(saved)));
+    check(QStringList{"--simulate", "write", "--dry-run"} + file, "00 00 00 00 -> 34 18 85 8A");
+    check(QStringList{held, "verify"} + file, "holds the file's settings");
+    check(QStringList{"--simulate=bench=ok", "commission", "--count", "1"} + file, "1 verified");
 }
 
 void TestTmv14ctl::germanModeNames() {

@@ -90,6 +90,8 @@ private slots:
     void readSwitchSettings();
     void saveRoundTrip_data();
     void saveRoundTrip();
+    void namesRelativeToTheWorkingFolder_data();
+    void namesRelativeToTheWorkingFolder();
     void permissions_data();
     void permissions();
     void ownerKept();
@@ -349,6 +351,53 @@ void TestConfigFile::saveRoundTrip() {
         QVERIFY(file.Text().starts_with("; \u00C4nderung \U0001F600\r\n[switch_1]\r\n"));
     QVERIFY(SaveConfigFile(path, config, error));
     QCOMPARE(Read(path), saved);
+}
+
+void TestConfigFile::namesRelativeToTheWorkingFolder_data() {
+    QTest::addColumn<QString>("workingFolder");  // inside the temporary folder, which holds sub/
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("saved");  // where the file must land
+    QTest::newRow("bare name") << ""
+                               << "office.cfg"
+                               << "office.cfg";
+    QTest::newRow("dot slash") << ""
+                               << "./office.cfg"
+                               << "office.cfg";
+    QTest::newRow("relative path") << ""
+                                   << "sub/office.cfg"
+                                   << "sub/office.cfg";
+    QTest::newRow("parent folder") << "sub"
+                                   << "../office.cfg"
+                                   << "office.cfg";
+    QTest::newRow("blanks") << "sub"
+                            << "my office.cfg"
+                            << "sub/my office.cfg";
+    QTest::newRow("leading dash") << ""
+                                  << "-office.cfg"
+                                  << "-office.cfg";
+}
+
+void TestConfigFile::namesRelativeToTheWorkingFolder() {
+    QFETCH(QString, workingFolder);
+    QFETCH(QString, name);
+    QFETCH(QString, saved);
+    QTemporaryDir dir;
+    const std::filesystem::path folder = dir.path().toStdString();
+    std::filesystem::create_directory(folder / "sub");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder / workingFolder.toStdString());
+    const GatewayConfig config{SwitchSettings{5, 14, 1, 63, 2}, SwitchSettings{3, 7, 2, 0, 15}};
+    SaveError created, replaced;
+    // Once into a new file, once over the existing one.
+    const bool first = SaveConfigFile(name.toStdString(), config, created);
+    const bool second = SaveConfigFile(name.toStdString(), config, replaced);
+    const auto readBack = ReadConfigText(name.toStdString());
+    std::filesystem::current_path(before);
+    QVERIFY2(first, created.message.c_str());
+    QVERIFY2(second, replaced.message.c_str());
+    const std::string text = Read(folder / saved.toStdString());
+    QCOMPARE(ReadSwitchSettings(IniFile(text), "switch_1"), config.function2);
+    QCOMPARE(readBack, std::optional(text));
 }
 
 void TestConfigFile::permissions_data() {
