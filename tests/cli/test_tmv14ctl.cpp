@@ -74,10 +74,12 @@ private slots:
     void readSaveOpensInTheDialog();
     void namesRelativeToTheWorkingFolder_data();
     void namesRelativeToTheWorkingFolder();
+    void germanModeNames_data();
     void germanModeNames();
     void commissionManyGateways();
     void commissionEndsOnCtrlC();
     void helpListsExitCodes();
+    void helpOptionColumn();
 
 private:
     QTemporaryDir folder_;
@@ -393,14 +395,30 @@ void TestTmv14ctl::namesRelativeToTheWorkingFolder() {
     check(QStringList{"--simulate=bench=ok", "commission", "--count", "1"} + file, "1 verified");
 }
 
+void TestTmv14ctl::germanModeNames_data() {
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<bool>("german");
+    QTest::newRow("de_DE.UTF-8") << QStringList{"LANG=de_DE.UTF-8"} << true;
+    QTest::newRow("de") << QStringList{"LANG=de"} << true;
+    QTest::newRow("de_DE@euro") << QStringList{"LANG=de_DE@euro"} << true;
+    QTest::newRow("de_AT is English") << QStringList{"LANG=de_AT.UTF-8"} << false;
+    QTest::newRow("de_CH is English") << QStringList{"LANG=de_CH.UTF-8"} << false;
+    QTest::newRow("LC_ALL first") << QStringList{"LANG=de_DE.UTF-8", "LC_ALL=C"} << false;
+    QTest::newRow("LC_MESSAGES before LANG")
+        << QStringList{"LANG=C", "LC_MESSAGES=de_DE.UTF-8"} << true;
+    QTest::newRow("an empty one is passed over")
+        << QStringList{"LC_ALL=", "LANG=de_DE.UTF-8"} << true;
+}
+
 void TestTmv14ctl::germanModeNames() {
-    const QStringList read{"--simulate=registers=54+86+03+14", "read"};
-    const Run german = Tmv14ctl(read, {"LANG=de_DE.UTF-8"});
-    QVERIFY2(german.out.contains("Function 1: SZENE aufrufen, scene 5, group 3"),
-             qPrintable(german.out));
-    QVERIFY(german.out.contains("Function 2: EIN/AUS 1-Tast-Bedienung, device 10"));
-    const Run english = Tmv14ctl(read, {"LANG=de_DE.UTF-8", "LC_ALL=C"});
-    QVERIFY2(english.out.contains("Function 1: GO to scene"), qPrintable(english.out));
+    QFETCH(QStringList, environment);
+    QFETCH(bool, german);
+    const Run run = Tmv14ctl({"--simulate=registers=54+86+03+14", "read"}, environment);
+    const char* expected = german ? "Function 1: SZENE aufrufen, scene 5, group 3"
+                                  : "Function 1: GO to scene, scene 5, group 3";
+    QVERIFY2(run.out.contains(expected), qPrintable(run.out));
+    if (german)
+        QVERIFY(run.out.contains("Function 2: EIN/AUS 1-Tast-Bedienung, device 10"));
 }
 
 void TestTmv14ctl::commissionManyGateways() {
@@ -471,6 +489,26 @@ void TestTmv14ctl::helpListsExitCodes() {
         ++codes;
     }
     QCOMPARE(codes, 11);
+}
+
+// Each option's description starts in the one column, on the option's own line.
+void TestTmv14ctl::helpOptionColumn() {
+    const Run run = Tmv14ctl({"--help"});
+    QCOMPARE(run.exitCode, 0);
+    const QString options =
+        run.out.section(QStringLiteral("Options:\n"), 1).section(QStringLiteral("\n\n"), 0, 0);
+    static const QRegularExpression line(QStringLiteral("^  (-\\S*(?: \\S+)?) +(\\S.*)$"));
+    QSet<qsizetype> columns;
+    QStringList names;
+    for (const QString& text : options.split(QLatin1Char('\n'))) {
+        const auto match = line.match(text);
+        QVERIFY2(match.hasMatch(), qPrintable(text));
+        columns << match.capturedStart(2);
+        names << match.captured(1);
+    }
+    QCOMPARE(columns.size(), 1);
+    QVERIFY2(names.contains("--simulate[=SETUP]"), qPrintable(names.join(' ')));
+    QVERIFY2(names.contains("--bus=/dev/i2c-N"), qPrintable(names.join(' ')));
 }
 
 TMV14_OFFSCREEN_TEST_MAIN(TestTmv14ctl)
