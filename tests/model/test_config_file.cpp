@@ -66,6 +66,13 @@ int RunAsOtherUser(Save save) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
 }
 
+int OpenDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
 // Lets any user reach and read the temporary folder.
 void OpenToOthers(const QTemporaryDir& dir) {
     chmod(dir.path().toLocal8Bit().constData(), 0755);
@@ -92,6 +99,7 @@ private slots:
     void saveRoundTrip();
     void namesRelativeToTheWorkingFolder_data();
     void namesRelativeToTheWorkingFolder();
+    void descriptorsClosed();
     void permissions_data();
     void permissions();
     void ownerKept();
@@ -398,6 +406,26 @@ void TestConfigFile::namesRelativeToTheWorkingFolder() {
     const std::string text = Read(folder / saved.toStdString());
     QCOMPARE(ReadSwitchSettings(IniFile(text), "switch_1"), config.function2);
     QCOMPARE(readBack, std::optional(text));
+}
+
+// Every read and save gives back each descriptor it opened, when it fails too.
+void TestConfigFile::descriptorsClosed() {
+    QTemporaryDir dir;
+    const std::filesystem::path folder = dir.path().toStdString();
+    const std::filesystem::path path = folder / "a.cfg";
+    Write(path, "[switch_0]\nmode=1\n");
+    const int before = OpenDescriptors();
+    QVERIFY(ReadConfigText(path).has_value());
+    QCOMPARE(OpenDescriptors(), before);
+    QVERIFY(!ReadConfigText(folder).has_value());
+    QCOMPARE(OpenDescriptors(), before);
+    SaveError error;
+    QVERIFY(SaveConfigFile(path, GatewayConfig{}, error));
+    QCOMPARE(OpenDescriptors(), before);
+    QVERIFY(SaveConfigFile(folder / "b.cfg", GatewayConfig{}, error));
+    QCOMPARE(OpenDescriptors(), before);
+    QVERIFY(!SaveConfigFile(folder / "missing" / "c.cfg", GatewayConfig{}, error));
+    QCOMPARE(OpenDescriptors(), before);
 }
 
 void TestConfigFile::permissions_data() {
