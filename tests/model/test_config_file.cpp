@@ -1,4 +1,7 @@
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +69,29 @@ int RunAsOtherUser(Save save) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
 }
 
+bool WriteText(const char* path, const std::string& text) {
+    std::ofstream file(path);
+    return static_cast<bool>(file << text << std::flush);
+}
+
+// In a mount namespace of its own (a user namespace too when not root), so nothing outside sees
+// it and it goes with the process.
+bool MountPrivateTmpfs(const std::filesystem::path& at, const std::string& options) {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (uid != 0) {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+            !WriteText("/proc/self/setgroups", "deny") ||
+            !WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            return false;
+    } else if (unshare(CLONE_NEWNS) != 0) {
+        return false;
+    }
+    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
 int OpenDescriptors() {
     int count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
@@ -100,6 +126,8 @@ private slots:
     void namesRelativeToTheWorkingFolder_data();
     void namesRelativeToTheWorkingFolder();
     void descriptorsClosed();
+    void fullFileSystem_data();
+    void fullFileSystem();
     void permissions_data();
     void permissions();
     void ownerKept();
@@ -426,6 +454,43 @@ void TestConfigFile::descriptorsClosed() {
     QCOMPARE(OpenDescriptors(), before);
     QVERIFY(!SaveConfigFile(folder / "missing" / "c.cfg", GatewayConfig{}, error));
     QCOMPARE(OpenDescriptors(), before);
+}
+
+void TestConfigFile::fullFileSystem_data() {
+    QTest::addColumn<QString>("options");  // of the small tmpfs
+    QTest::addColumn<bool>("fill");        // its blocks taken before the save
+    QTest::newRow("no block left") << "size=16k" << true;
+    QTest::newRow("no file entry left") << "size=64k,nr_inodes=1" << false;
+}
+
+// A save into a full file system says so, not just that something went wrong.
+void TestConfigFile::fullFileSystem() {
+    QFETCH(QString, options);
+    QFETCH(bool, fill);
+    constexpr int CannotMount = 77;
+    QTemporaryDir dir;
+    const std::filesystem::path folder = dir.path().toStdString();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!MountPrivateTmpfs(folder, options.toStdString()))
+            _exit(CannotMount);
+        if (fill) {
+            const int fd = open((folder / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
+            const std::string block(4096, 'x');
+            while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
+            }
+        }
+        SaveError error;
+        if (SaveConfigFile(folder / "a.cfg", GatewayConfig{}, error))
+            _exit(1);
+        _exit(error.reason == SaveFailure::DiskFull ? 0 : 10 + static_cast<int>(error.reason));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == CannotMount)
+        QSKIP("no small file system can be mounted here (needs root or user namespaces)");
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 void TestConfigFile::permissions_data() {
