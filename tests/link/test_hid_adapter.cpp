@@ -18,6 +18,7 @@ struct FakeBus {
     std::map<std::string, int> openCount;
     std::vector<Bytes> replies;
     int lastTimeout = -2;
+    int writeAnswer = -2;  // what hid_write returns; -2 for the full length
     // A connection reaches its device only while that attachment stays attached.
     bool pulled(const std::string& path, const std::string& attachment) const {
         return std::ranges::none_of(
@@ -49,7 +50,7 @@ public:
         if (bus_.pulled(path_, attachment_))
             return -1;
         bus_.written.emplace_back(data, data + length);
-        return static_cast<int>(length);
+        return bus_.writeAnswer == -2 ? static_cast<int>(length) : bus_.writeAnswer;
     }
 
 private:
@@ -89,6 +90,8 @@ private slots:
     void countsAdaptersNotCollections();
     void pluggedBackAtSamePathIsAnotherHandle();
     void reportsAreUnnumbered();
+    void writeCountLeavesOutTheReportNumber_data();
+    void writeCountLeavesOutTheReportNumber();
     void failedDeviceGivesZero();
 };
 
@@ -188,6 +191,28 @@ void TestHidAdapter::reportsAreUnnumbered() {
     QCOMPARE(adapter.WriteAdapterReport(handle, 2, report, 8), 0u);
     QCOMPARE(bus.written.size(), 3u);
     QCOMPARE(adapter.ReadAdapterReport(handle, 1, report, 8), 0u);  // timeout
+}
+
+void TestHidAdapter::writeCountLeavesOutTheReportNumber_data() {
+    QTest::addColumn<int>("hidWrite");  // bytes hidapi says it wrote, the report number among them
+    QTest::addColumn<uint>("counted");  // what the caller of an 8-byte report is told
+    QTest::newRow("whole report") << 9 << 8u;
+    QTest::newRow("sent short") << 5 << 4u;
+    QTest::newRow("the number alone") << 1 << 0u;
+    QTest::newRow("nothing") << 0 << 0u;
+    QTest::newRow("failure") << -1 << 0u;
+}
+
+void TestHidAdapter::writeCountLeavesOutTheReportNumber() {
+    QFETCH(int, hidWrite);
+    QFETCH(uint, counted);
+    FakeBus bus;
+    bus.attached = {Small};
+    HidAdapter adapter(std::make_unique<FakeBackend>(bus));
+    const AdapterHandle handle = adapter.OpenAdapter();
+    bus.writeAnswer = hidWrite;
+    const std::uint8_t report[8] = {0x03, 0x02, 0x21};
+    QCOMPARE(adapter.WriteAdapterReport(handle, 1, report, 8), counted);
 }
 
 void TestHidAdapter::failedDeviceGivesZero() {
