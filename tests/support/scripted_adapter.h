@@ -25,6 +25,7 @@ public:
     std::vector<std::vector<std::uint8_t>> readBuffers;
     std::uint32_t shortenWritesBy = 0;
     int pauses = 0;
+    std::uint32_t adapterCount = 1;  // what CountAdapters says, whatever OpenAdapter gave
 
     tmv14::AdapterHandle OpenAdapter() override { return &device_; }
     void CloseAdapter(tmv14::AdapterHandle) override {}
@@ -46,7 +47,7 @@ public:
         writes.emplace_back(buffer, buffer + length);
         return length > shortenWritesBy ? length - shortenWritesBy : 0;
     }
-    std::uint32_t CountAdapters() override { return 1; }
+    std::uint32_t CountAdapters() override { return adapterCount; }
     std::uint32_t GetAdapterProductId(tmv14::AdapterHandle) override { return productId_; }
     void SetAdapterReadTimeout(tmv14::AdapterHandle, std::uint32_t) override {}
     void Pause(std::chrono::milliseconds) override { ++pauses; }
