@@ -70,6 +70,8 @@ private slots:
     void writeLoadsFileAsTheDialogDoes();
     void writeWithFormsKeepsFunction2();
     void dryRunSendsNoRegisterWrite();
+    void encodeSaysWhatFunction2Is_data();
+    void encodeSaysWhatFunction2Is();
     void readSaveOpensInTheDialog_data();
     void readSaveOpensInTheDialog();
     void namesRelativeToTheWorkingFolder_data();
@@ -290,6 +292,33 @@ void TestTmv14ctl::writeWithFormsKeepsFunction2() {
         Tmv14ctl({"--simulate=registers=00+FF+00+00", "write", "--f1", "on-off-1,device=3"});
     QCOMPARE(refused.exitCode, 2);
     QVERIFY2(refused.err.contains("give --f2"), qPrintable(refused.err));
+}
+
+void TestTmv14ctl::encodeSaysWhatFunction2Is_data() {
+    QTest::addColumn<QStringList>("forms");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("no --f2: zeros, said so")
+        << QStringList{"--f1", "on-off-1,device=3"}
+        << "registers 8-11: 03 06 00 00\nFunction 1: ON/OFF 1-Button-Operation, device 3\n"
+           "Function 2: not given (no --f2); registers 10 and 11 are 00 00\n";
+    QTest::newRow("two buttons: Function 2 unused")
+        << QStringList{"--f1", "dimming-2"}
+        << "registers 8-11: 00 FF 00 00\nFunction 1: DIMMING 2-Button-Operation, all\n"
+           "Function 2: unused (Function 1 takes both inputs)\n";
+    QTest::newRow("--f2 given")
+        << QStringList{"--f1", "on-off-1,device=3", "--f2", "dimming-1,group=2"}
+        << "registers 8-11: 03 06 02 84\nFunction 1: ON/OFF 1-Button-Operation, device 3\n"
+           "Function 2: DIMMING 1-Button-Operation, group 2\n";
+}
+
+void TestTmv14ctl::encodeSaysWhatFunction2Is() {
+    QFETCH(QStringList, forms);
+    QFETCH(QString, output);
+    const Run run = Tmv14ctl(QStringList{"encode"} + forms);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, output);
+    const Run json = Tmv14ctl(QStringList{"--json", "encode"} + forms);
+    QCOMPARE(Parse(json.out)["function2Given"].get<bool>(), forms.contains("--f2"));
 }
 
 // The trace of a dry run shows the scan and the read, but no register write report.
