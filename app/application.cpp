@@ -28,7 +28,10 @@ bool NeedsEscape(char32_t c) {
 
 // The argument as the user typed it, for an error message.
 std::string Shown(const QString& argument) {
-    return "'" + EscapeForTerminal(argument.toStdString()) + "'";
+    std::string shown = "'";
+    shown += EscapeForTerminal(argument.toStdString());
+    shown += '\'';
+    return shown;
 }
 
 // The first argument that names one of `unknownNames`, as typed (without a value).

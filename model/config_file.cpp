@@ -210,7 +210,10 @@ bool SaveConfigFile(const std::filesystem::path& path, const GatewayConfig& conf
 }
 
 std::filesystem::path SavingFileName(const std::filesystem::path& path) {
-    return path.parent_path() / ("." + path.filename().string() + ".saving");
+    std::string name = ".";
+    name += path.filename().string();
+    name += ".saving";
+    return path.parent_path() / name;
 }
 
 bool ReplaceConfigFile(const std::filesystem::path& requested, std::string_view content,
