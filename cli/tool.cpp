@@ -123,6 +123,19 @@ DriverRequest ToolDriverRequest(std::optional<SimSetup> simulation, const std::s
 
 namespace {
 
+// Shows a value joined to its option as it is typed (--simulate[=SETUP], --bus=/dev/i2c-N), so
+// the option column keeps its width.
+class ToolFormatter : public CLI::Formatter {
+public:
+    std::string make_option_opts(const CLI::Option* option) const override {
+        const std::string& text = option->get_option_text();
+        if (text.starts_with('=') || text.starts_with('[')) {
+            return text;
+        }
+        return CLI::Formatter::make_option_opts(option);
+    }
+};
+
 std::string Description() {
     return "Reads, writes and checks the settings of TMV14 DALI gateways through a USB-to-I2C "
            "adapter.";
@@ -130,7 +143,8 @@ std::string Description() {
 
 std::string Footer() {
     return "\n" + SettingsFormHelp() +
-           "\nMode names are German when LC_ALL, LC_MESSAGES or LANG names a German locale.\n\n" +
+           "\nMode names are German when the first of LC_ALL, LC_MESSAGES and LANG that is set is\n"
+           "de or de_DE (e.g. de_DE.UTF-8); any other locale gives English.\n\n" +
            "--simulate " + SimSetupHelp() + "\n" + std::string(ExitCodeTable());
 }
 
@@ -138,6 +152,7 @@ std::string Footer() {
 
 int RunTool(int argc, char** argv) {
     CLI::App app(Description(), "tmv14ctl");
+    app.formatter(std::make_shared<ToolFormatter>());
     app.set_version_flag("--version", std::string("tmv14ctl ") + Version::Full);
     app.footer(Footer());
     app.require_subcommand(1);
@@ -150,11 +165,12 @@ int RunTool(int argc, char** argv) {
         app.add_option("--simulate", simulateText,
                        "use a simulated adapter and gateway instead of USB hardware")
             ->expected(0, 1)
-            ->type_name("[=SETUP]");
+            ->option_text("[=SETUP]");
     std::string busPath;
     app.add_option("--bus", busPath,
-                   "reach the gateway on this Linux I2C bus instead of the USB adapter")
-        ->type_name("/dev/i2c-N")
+                   "reach the gateway on this Linux I2C bus instead of the USB adapter "
+                   "(not with --simulate)")
+        ->option_text("=/dev/i2c-N")
         ->excludes(simulate);
     app.add_flag("--trace", trace, "print every report and reply in hex on standard error");
     app.add_flag("--json", json, "print one JSON document (commission: one object per line)");

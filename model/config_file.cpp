@@ -210,14 +210,21 @@ bool SaveConfigFile(const std::filesystem::path& path, const GatewayConfig& conf
 }
 
 std::filesystem::path SavingFileName(const std::filesystem::path& path) {
-    return path.parent_path() / ("." + path.filename().string() + ".saving");
+    std::string name = ".";
+    name += path.filename().string();
+    name += ".saving";
+    return path.parent_path() / name;
 }
 
 bool ReplaceConfigFile(const std::filesystem::path& requested, std::string_view content,
                        SaveError& error) {
     std::error_code ec;
-    // Through a link, the file it points to is replaced, not the link.
-    const std::filesystem::path path = std::filesystem::weakly_canonical(requested, ec);
+    // Through a link, the file it points to is replaced, not the link. Made absolute first: a
+    // bare name would otherwise have no folder to open.
+    std::filesystem::path path = std::filesystem::absolute(requested, ec);
+    if (!ec) {
+        path = std::filesystem::weakly_canonical(path, ec);
+    }
     if (ec) {
         return Fail(error, requested, ec.value());
     }
