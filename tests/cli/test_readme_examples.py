@@ -3,7 +3,7 @@
 written, in one fresh folder, as a user would type it there.
 
 An example that needs hardware runs with --simulate in place of the adapter or --bus node;
-`commission` waits for adapters to come and go, so its examples are left out. A
+`commission`, which goes on until Ctrl-C, runs for one gateway (--count 1). A
 tmv14-configurator example passes once its dialog is on the (offscreen) screen.
 
 Usage: test_readme_examples.py BIN_DIR README MANUAL...    exit 0 passed, 1 failed
@@ -56,10 +56,10 @@ def simulated(words):
 
 def run_tool(bin_dir, words, folder):
     command = next((w for w in words[1:] if w in HARDWARE), None)
-    if command == "commission":
-        return "skip", "commission waits for adapters to come and go"
     if command is not None:
         words = simulated(words)
+    if command == "commission" and "--count" not in words:
+        words = words + ["--count", "1"]
     done = subprocess.run([os.path.join(bin_dir, words[0])] + words[1:], cwd=folder,
                           capture_output=True, text=True, timeout=TIMEOUT)
     if done.returncode != 0:
