@@ -83,6 +83,10 @@ void TestConnection::connectFindsGateway_data() {
     QTest::newRow("0x10 and 0x50, 64-byte")
         << Setup({0x50, 0x10}, 1, ProductId::Large73) << 0x20 << 16 << 1;
     QTest::newRow("only at 127, 0x3AC4") << Setup({127}, 1, ProductId::SmallC4) << 0xFE << 127 << 0;
+    // The reply to the probe of address 5 (report 6) comes after its read timed out.
+    SimSetup late = Setup({0x10});
+    late.lateReport = 6;
+    QTest::newRow("a late reply at an empty address") << late << 0x20 << 16 << 1;
 }
 
 void TestConnection::connectFindsGateway() {
