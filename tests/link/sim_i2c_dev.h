@@ -166,8 +166,10 @@ private:
         if (!error) {
             bool acknowledged =
                 written.empty() || bus.Write(address, written.data(), written.size());
-            std::uint8_t* into = size == I2C_SMBUS_BYTE ? &data->byte : data->block + 1;
-            acknowledged = acknowledged && (readCount == 0 || bus.Read(address, into, readCount));
+            if (acknowledged && readCount > 0) {
+                std::uint8_t* into = size == I2C_SMBUS_BYTE ? &data->byte : data->block + 1;
+                acknowledged = bus.Read(address, into, readCount);
+            }
             error = acknowledged ? 0 : ENXIO;
         }
         if (error) {
