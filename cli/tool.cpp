@@ -3,7 +3,10 @@
 #include <poll.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 
@@ -134,9 +137,26 @@ std::string Footer() {
            "--simulate " + SimSetupHelp() + "\n" + std::string(ExitCodeTable());
 }
 
-}  // namespace
+// The status, unless standard output lost what the command printed: a script that reads it would
+// take a missing or cut result for the real one.
+int CheckOutput(int status) {
+    std::cout.flush();
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int reason = errno;
+    if (flushed && !std::cout.fail() && !std::ferror(stdout)) {
+        return status;
+    }
+    std::cerr << "tmv14ctl: cannot write to standard output: "
+              << (reason != 0 ? std::strerror(reason) : "write error");
+    if (status != 0) {
+        std::cerr << " (the command itself ended with exit status " << status << ")";
+    }
+    std::cerr << '\n';
+    return static_cast<int>(ExitCode::OutputFailed);
+}
 
-int RunTool(int argc, char** argv) {
+int RunCommand(int argc, char** argv) {
     CLI::App app(Description(), "tmv14ctl");
     app.set_version_flag("--version", std::string("tmv14ctl ") + Version::Full);
     app.footer(Footer());
@@ -280,6 +300,12 @@ int RunTool(int argc, char** argv) {
                           stopRequested);
     }
     return static_cast<int>(code);
+}
+
+}  // namespace
+
+int RunTool(int argc, char** argv) {
+    return CheckOutput(RunCommand(argc, argv));
 }
 
 }  // namespace tmv14::cli

@@ -21,8 +21,13 @@ struct Run {
 };
 
 // Runs the built tmv14ctl with `arguments`; `environment` entries NAME=VALUE are set, NAME= unset.
-Run Tmv14ctl(const QStringList& arguments, const QStringList& environment = {}) {
+// With `outputFile`, standard output goes there.
+Run Tmv14ctl(const QStringList& arguments, const QStringList& environment = {},
+             const QString& outputFile = {}) {
     QProcess process;
+    if (!outputFile.isEmpty()) {
+        process.setStandardOutputFile(outputFile);
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         env.remove(QString::fromLatin1(name));
@@ -75,6 +80,8 @@ private slots:
     void commissionEndsOnSignal_data();
     void commissionEndsOnSignal();
     void helpListsExitCodes();
+    void fullOutputFails_data();
+    void fullOutputFails();
 
 private:
     QTemporaryDir folder_;
@@ -469,7 +476,31 @@ void TestTmv14ctl::helpListsExitCodes() {
         QVERIFY2(page.contains(manualEntry), qPrintable(manualEntry));
         ++codes;
     }
-    QCOMPARE(codes, 12);
+    QCOMPARE(codes, 13);
+}
+
+// A script reads the result on standard output: a result that could not be written is a failure.
+void TestTmv14ctl::fullOutputFails_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("ownStatus");  // the command's own, named on stderr when not 0
+    QTest::newRow("read") << QStringList{"--simulate", "read"} << 0;
+    QTest::newRow("json read") << QStringList{"--simulate", "--json", "read"} << 0;
+    QTest::newRow("json failure") << QStringList{"--simulate=adapters=0", "--json", "scan"} << 3;
+    QTest::newRow("commission") << QStringList{"--simulate", "commission", "EXAMPLE", "--count",
+                                               "1"}
+                                << 0;
+    QTest::newRow("help") << QStringList{"--help"} << 0;
+}
+
+void TestTmv14ctl::fullOutputFails() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, ownStatus);
+    arguments.replaceInStrings(QStringLiteral("EXAMPLE"), example_);
+    const Run run = Tmv14ctl(arguments, {}, QStringLiteral("/dev/full"));
+    QCOMPARE(run.exitCode, 12);
+    QVERIFY2(run.err.contains("tmv14ctl: cannot write to standard output: No space left on device"),
+             qPrintable(run.err));
+    QCOMPARE(run.err.contains(QStringLiteral("exit status %1").arg(ownStatus)), ownStatus != 0);
 }
 
 TMV14_OFFSCREEN_TEST_MAIN(TestTmv14ctl)
