@@ -184,8 +184,9 @@ int RunCommand(int argc, char** argv) {
 
     CLI::App* read = app.add_subcommand("read", "print registers 8-11 in bytes and in words");
     std::string saveTo;
-    read->add_option("--save", saveTo, "also save the settings as a .cfg file")
-        ->type_name("FILE.cfg");
+    CLI::Option* saveOption =
+        read->add_option("--save", saveTo, "also save the settings as a .cfg file")
+            ->type_name("FILE.cfg");
 
     CLI::App* write = app.add_subcommand(
         "write", "write settings from a .cfg file or settings forms, with a read-back check");
@@ -270,8 +271,13 @@ int RunCommand(int argc, char** argv) {
     } else if (app.got_subcommand("scan")) {
         code = ScanGateway(context);
     } else if (app.got_subcommand(read)) {
-        code = ReadGateway(
-            context, saveTo.empty() ? std::nullopt : std::optional<std::filesystem::path>(saveTo));
+        if (saveOption->count() > 0 && saveTo.empty()) {
+            std::cerr << "tmv14ctl: --save needs a file name\n";
+            return static_cast<int>(ExitCode::Usage);
+        }
+        code = ReadGateway(context, saveOption->count() > 0
+                                        ? std::optional<std::filesystem::path>(saveTo)
+                                        : std::nullopt);
     } else if (app.got_subcommand(write)) {
         if (writeFileOption->count() == 0 && writeF1Option->count() == 0) {
             std::cerr << "tmv14ctl: write needs FILE.cfg or --f1 SETTINGS\n";

@@ -143,6 +143,25 @@ std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, Sa
     return text;
 }
 
+// Through a link, the file it points to is replaced, not the link; weakly_canonical alone would
+// keep a link whose target does not exist yet, and the rename would put a file in its place.
+std::filesystem::path LinkTarget(std::filesystem::path path, std::error_code& ec) {
+    constexpr int MaxLinks = 40;  // as the kernel follows before ELOOP
+    for (int followed = 0; std::filesystem::is_symlink(path, ec); ++followed) {
+        if (followed == MaxLinks) {
+            ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+            return {};
+        }
+        const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+        if (ec) {
+            return {};
+        }
+        path = path.parent_path() / target;  // an absolute target replaces the whole
+    }
+    ec.clear();  // is_symlink's "not found" is the new file's normal case
+    return std::filesystem::weakly_canonical(path, ec);
+}
+
 }  // namespace
 
 std::int32_t ReadConfigInt(const IniFile& file, std::string_view section, std::string_view key) {
@@ -216,8 +235,7 @@ std::filesystem::path SavingFileName(const std::filesystem::path& path) {
 bool ReplaceConfigFile(const std::filesystem::path& requested, std::string_view content,
                        SaveError& error) {
     std::error_code ec;
-    // Through a link, the file it points to is replaced, not the link.
-    const std::filesystem::path path = std::filesystem::weakly_canonical(requested, ec);
+    const std::filesystem::path path = LinkTarget(requested, ec);
     if (ec) {
         return Fail(error, requested, ec.value());
     }

@@ -65,7 +65,8 @@ struct SaveError {
 // (the next save reuses it). A writable file in a folder that is not writable is updated in
 // place instead. A replaced file keeps its permission bits, and its owner and group where the
 // process may set them. A file that is not writable is refused as a plain write would be, and
-// anything but a regular file is refused too. Returns false and says why in `error` when the
+// anything but a regular file is refused too. A symbolic link stays: the file it points to is
+// written, and created when the link dangles. Returns false and says why in `error` when the
 // file could not be replaced; it is then as it was, except after a failed in-place update.
 bool ReplaceConfigFile(const std::filesystem::path& path, std::string_view content,
                        SaveError& error);

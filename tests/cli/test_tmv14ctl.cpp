@@ -161,6 +161,8 @@ void TestTmv14ctl::exitCodes_data() {
     QTest::newRow("save fails") << QStringList{"--simulate", "read", "--save",
                                                "/nonexistent/folder/x.cfg"}
                                 << 9 << "/nonexistent/folder/x.cfg: the folder does not exist";
+    QTest::newRow("save to an empty path")
+        << QStringList{"--simulate", "read", "--save", ""} << 2 << "--save needs a file name";
     // Report 6 is the probe of address 5, answered late: no later probe takes its reply.
     QTest::newRow("late reply") << QStringList{"--simulate=devices=10,late=6", "scan"} << 0
                                 << "0x10";
