@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/dry_run.h"
+#include "cli/terminal_text.h"
 #include "cli/words.h"
 #include "link/connect.h"
 #include "link/reports.h"
@@ -34,7 +35,7 @@ ExitCode Finish(Context& context, json& document, ExitCode code, const std::stri
         }
         context.out << document.dump(2) << '\n';
     } else if (!message.empty()) {
-        context.err << "tmv14ctl: " << message << '\n';
+        context.err << "tmv14ctl: " << EscapeForTerminal(message, std::string::npos) << '\n';
     }
     return code;
 }
@@ -161,12 +162,35 @@ void AddGateway(json& document, std::uint8_t addressByte) {
     document["addressByte"] = addressByte;
 }
 
+// Why a path with no regular file behind it holds no configuration.
+std::string NotAFile(std::filesystem::file_type type, const std::error_code& ec) {
+    using std::filesystem::file_type;
+    switch (type) {
+        case file_type::not_found:
+            return "no such configuration file";
+        case file_type::directory:
+            return "a folder, not a configuration file";
+        case file_type::character:
+            return "a character device, not a configuration file";
+        case file_type::block:
+            return "a block device, not a configuration file";
+        case file_type::fifo:
+            return "a named pipe, not a configuration file";
+        case file_type::socket:
+            return "a socket, not a configuration file";
+        default:
+            break;
+    }
+    return ec ? ec.message() : "not a regular file";
+}
+
 // The settings of a .cfg as Open Config selects them. A path that is no readable file, or a file
 // with neither function's keys, is refused: writing zeros to a gateway is no answer to a typo.
 std::optional<GatewayConfig> LoadConfigFile(const std::filesystem::path& path, std::string& error) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        error = path.string() + ": no such configuration file";
+    const auto type = std::filesystem::status(path, ec).type();
+    if (type != std::filesystem::file_type::regular) {
+        error = path.string() + ": " + NotAFile(type, ec);
         return std::nullopt;
     }
     const auto text = ReadConfigText(path);
@@ -195,6 +219,8 @@ std::string SaveProblem(const std::filesystem::path& path, const SaveError& erro
             return path.string() + ": the folder does not exist";
         case SaveFailure::PermissionDenied:
             return path.string() + ": permission denied";
+        case SaveFailure::ReadOnly:
+            return path.string() + ": the file system is mounted read-only";
         case SaveFailure::NotRegularFile:
             return path.string() + ": not a regular file";
         case SaveFailure::DiskFull:

@@ -1,6 +1,7 @@
 #include "model/config_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,8 +61,9 @@ SaveFailure ReasonOf(int errorNumber) {
             return SaveFailure::FolderMissing;
         case EACCES:
         case EPERM:
-        case EROFS:
             return SaveFailure::PermissionDenied;
+        case EROFS:
+            return SaveFailure::ReadOnly;
         case ENOSPC:
         case EDQUOT:
             return SaveFailure::DiskFull;
@@ -254,6 +256,9 @@ bool ReplaceConfigFile(const std::filesystem::path& requested, std::string_view 
     if (folder < 0) {
         return Fail(error, folderPath);
     }
+    // Saves into one folder take turns: each clears and reuses the one hidden name, so two at
+    // once would find it taken. Released when the folder is closed; without locks, no turns.
+    flock(folder, LOCK_EX);
     const mode_t mode = exists ? existing.st_mode & 07777 : NewFileMode();
     const std::string savingName = SavingFileName(path).filename().string();
     unlinkat(folder, savingName.c_str(), 0);  // what a killed save left

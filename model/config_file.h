@@ -52,7 +52,14 @@ void WriteSwitchSettings(IniFile& file, std::string_view section, const SwitchSe
 std::optional<std::string> ReadConfigText(const std::filesystem::path& path);
 
 // Why a configuration file could not be saved.
-enum class SaveFailure { FolderMissing, PermissionDenied, NotRegularFile, DiskFull, Other };
+enum class SaveFailure {
+    FolderMissing,
+    PermissionDenied,
+    ReadOnly,  // the file system is mounted read-only
+    NotRegularFile,
+    DiskFull,
+    Other
+};
 
 struct SaveError {
     SaveFailure reason = SaveFailure::Other;

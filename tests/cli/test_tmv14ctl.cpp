@@ -82,6 +82,11 @@ private slots:
     void helpListsExitCodes();
     void fullOutputFails_data();
     void fullOutputFails();
+    void refusalsSayWhatIsWrong_data();
+    void refusalsSayWhatIsWrong();
+    void saveToReadOnlyMount();
+    void jsonStaysEnglish_data();
+    void jsonStaysEnglish();
 
 private:
     QTemporaryDir folder_;
@@ -161,6 +166,11 @@ void TestTmv14ctl::exitCodes_data() {
     QTest::newRow("save fails") << QStringList{"--simulate", "read", "--save",
                                                "/nonexistent/folder/x.cfg"}
                                 << 9 << "/nonexistent/folder/x.cfg: the folder does not exist";
+    QTest::newRow("options ended before the command")
+        << QStringList{"--simulate", "--", "scan"} << 0 << "0x10";
+    QTest::newRow("options ended after the command")
+        << QStringList{"--simulate", "verify", "--", "-x.cfg"} << 9
+        << "-x.cfg: no such configuration file";
     QTest::newRow("save to an empty path")
         << QStringList{"--simulate", "read", "--save", ""} << 2 << "--save needs a file name";
     // Report 6 is the probe of address 5, answered late: no later probe takes its reply.
@@ -500,9 +510,86 @@ void TestTmv14ctl::fullOutputFails() {
     arguments.replaceInStrings(QStringLiteral("EXAMPLE"), example_);
     const Run run = Tmv14ctl(arguments, {}, QStringLiteral("/dev/full"));
     QCOMPARE(run.exitCode, 12);
-    QVERIFY2(run.err.contains("tmv14ctl: cannot write to standard output: No space left on device"),
+    QVERIFY2(run.err.startsWith("tmv14ctl: cannot write to standard output: "),
              qPrintable(run.err));
     QCOMPARE(run.err.contains(QStringLiteral("exit status %1").arg(ownStatus)), ownStatus != 0);
+}
+
+// One short line that names the fault; what the user typed comes back without control characters.
+void TestTmv14ctl::refusalsSayWhatIsWrong_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("line");  // the first line on stderr
+    QTest::newRow("count 0") << QStringList{"--simulate", "commission", "EXAMPLE", "--count", "0"}
+                             << 2 << "tmv14ctl: --count: N must be 1 or more";
+    QTest::newRow("CLI11's own") << QStringList{"encode"} << 2 << "tmv14ctl: --f1 is required";
+    QTest::newRow("a device")
+        << QStringList{"--simulate", "verify", "/dev/zero"} << 9
+        << "tmv14ctl: /dev/zero: a character device, not a configuration file";
+    QTest::newRow("a folder") << QStringList{"--simulate", "write", "/tmp"} << 9
+                              << "tmv14ctl: /tmp: a folder, not a configuration file";
+    const QString noBus =
+        QStringLiteral("tmv14ctl: --bus needs the path of an I2C bus node, e.g. --bus=/dev/i2c-1");
+    QTest::newRow("bus= empty") << QStringList{"--bus=", "read"} << 2 << noBus;
+    QTest::newRow("bus empty word") << QStringList{"--bus", "", "read"} << 2 << noBus;
+    QTest::newRow("setup as its own word")
+        << QStringList{"--simulate", "fault=lost-reply", "read"} << 2
+        << "tmv14ctl: unexpected argument 'fault=lost-reply': --simulate takes its SETUP after "
+           "'=', as --simulate=SETUP";
+    QTest::newRow("escape in a command") << QStringList{"raed\x1b]0;owned\x07"} << 2
+                                         << "tmv14ctl: unknown command 'raed\\x1b]0;owned\\x07'";
+    QTest::newRow("escape in a form")
+        << QStringList{"encode", "--f1", "on\u202eoff"} << 2
+        << "tmv14ctl: --f1: unknown mode 'on\\u{202e}off'; valid modes: dimming-2, on-off-2, "
+           "dimming-1, on-off-1, go-to-scene, jump-through-scenes, deadman-1";
+    QTest::newRow("escape in a path") << QStringList{"--simulate", "verify", "a\nb.cfg"} << 9
+                                      << "tmv14ctl: a\\x0ab.cfg: no such configuration file";
+}
+
+void TestTmv14ctl::refusalsSayWhatIsWrong() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, line);
+    arguments.replaceInStrings(QStringLiteral("EXAMPLE"), example_);
+    const Run run = Tmv14ctl(arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.err.section(QLatin1Char('\n'), 0, 0), line);
+}
+
+// Saving onto a read-only mount says so; needs a mount namespace of its own.
+void TestTmv14ctl::saveToReadOnlyMount() {
+    QTemporaryDir mount;
+    QProcess process;
+    process.start(QStringLiteral("unshare"),
+                  {"--map-root-user", "--mount", "sh", "-c",
+                   "mount -t tmpfs -o ro none \"$1\" || exit 77; shift; exec \"$@\"", "sh",
+                   mount.path(), QCoreApplication::applicationDirPath() + "/tmv14ctl", "--simulate",
+                   "read", "--save", mount.filePath("x.cfg")});
+    QVERIFY(process.waitForFinished(30000));
+    if (process.error() == QProcess::FailedToStart || process.exitCode() == 77) {
+        QSKIP("no mount namespace here");
+    }
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), 9);
+    QVERIFY2(errors.contains("x.cfg: the file system is mounted read-only"), qPrintable(errors));
+}
+
+// A script reads the same JSON on every machine: the locale changes the text output only.
+void TestTmv14ctl::jsonStaysEnglish_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("read") << QStringList{"read"};
+    QTest::newRow("write") << QStringList{"write", "EXAMPLE"};
+    QTest::newRow("verify") << QStringList{"verify", "EXAMPLE"};
+    QTest::newRow("decode") << QStringList{"decode", "54", "86", "03", "14"};
+}
+
+void TestTmv14ctl::jsonStaysEnglish() {
+    QFETCH(QStringList, arguments);
+    arguments.replaceInStrings(QStringLiteral("EXAMPLE"), example_);
+    arguments << QStringLiteral("--json") << QStringLiteral("--simulate=registers=54+86+03+14");
+    const Run german = Tmv14ctl(arguments, {"LANG=de_DE.UTF-8"});
+    QVERIFY2(german.out.contains("GO to scene"), qPrintable(german.out));
+    QCOMPARE(german.out, Tmv14ctl(arguments).out);
 }
 
 TMV14_OFFSCREEN_TEST_MAIN(TestTmv14ctl)

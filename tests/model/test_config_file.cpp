@@ -87,6 +87,8 @@ private slots:
     void replaceFile();
     void savedThroughLinks_data();
     void savedThroughLinks();
+    void concurrentSavesAllSucceed_data();
+    void concurrentSavesAllSucceed();
     void privateProfileFiles_data();
     void privateProfileFiles();
     void readSwitchSettings();
@@ -277,6 +279,46 @@ void TestConfigFile::savedThroughLinks() {
     if (saved) {
         QCOMPARE(Read(folder / written.toStdString()), std::string("new"));
     }
+}
+
+// Saves of one file from several processes at once all succeed, and one of them is what stays.
+void TestConfigFile::concurrentSavesAllSucceed_data() {
+    QTest::addColumn<int>("processes");
+    QTest::addColumn<int>("size");
+    QTest::newRow("two, small") << 2 << 16;
+    QTest::newRow("four, large") << 4 << 100000;
+}
+
+void TestConfigFile::concurrentSavesAllSucceed() {
+    QFETCH(int, processes);
+    QFETCH(int, size);
+    QTemporaryDir dir;
+    const std::filesystem::path path = dir.path().toStdString() + "/shared.cfg";
+    std::vector<pid_t> children;
+    for (int i = 0; i < processes; ++i) {
+        const pid_t child = fork();
+        if (child == 0) {
+            const std::string content(static_cast<std::size_t>(size), static_cast<char>('a' + i));
+            SaveError error;
+            for (int save = 0; save < 200; ++save) {
+                if (!ReplaceConfigFile(path, content, error)) {
+                    _exit(1);
+                }
+            }
+            _exit(0);
+        }
+        children.push_back(child);
+    }
+    int failed = 0;
+    for (const pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        failed += !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    }
+    QCOMPARE(failed, 0);
+    const std::string kept = Read(path);
+    QCOMPARE(kept.size(), static_cast<std::size_t>(size));
+    QCOMPARE(std::count(kept.begin(), kept.end(), kept.front()), static_cast<long>(size));
 }
 
 void TestConfigFile::privateProfileFiles_data() {
