@@ -253,6 +253,9 @@ int RunCommand(int argc, char** argv) {
     writeF2Option->needs(writeF1Option);
     write->add_flag("--dry-run", writeRequest.dryRun,
                     "print the difference and the reports of the write, write nothing");
+    const std::string strictHelp =
+        "refuse a .cfg with a value outside its list (exit 9) instead of a warning";
+    write->add_flag("--strict", writeRequest.strict, strictHelp);
 
     CLI::App* verify =
         app.add_subcommand("verify", "compare the gateway with a .cfg file; 1 when it differs");
@@ -282,6 +285,8 @@ int RunCommand(int argc, char** argv) {
         ->type_name("FILE.cfg");
     CLI::Option* countOption =
         commission->add_option("--count", commissionCount, "stop after N adapters")->type_name("N");
+    bool commissionStrict = false;
+    commission->add_flag("--strict", commissionStrict, strictHelp);
 
     std::vector<std::string> words(argv + 1, argv + argc);
     std::optional<std::string> simulateText;
@@ -378,7 +383,7 @@ int RunCommand(int argc, char** argv) {
         CatchStopSignals();
         code = Commission(context, commissionFile,
                           countOption->count() > 0 ? std::optional(commissionCount) : std::nullopt,
-                          stopRequested);
+                          stopRequested, commissionStrict);
     }
     return static_cast<int>(code);
 }

@@ -86,6 +86,8 @@ private slots:
     void refusalsSayWhatIsWrong();
     void saveToReadOnlyMount();
     void jsonStaysEnglish_data();
+    void valuesOutsideListsNamed_data();
+    void valuesOutsideListsNamed();
     void jsonStaysEnglish();
 
 private:
@@ -590,6 +592,63 @@ void TestTmv14ctl::jsonStaysEnglish() {
     const Run german = Tmv14ctl(arguments, {"LANG=de_DE.UTF-8"});
     QVERIFY2(german.out.contains("GO to scene"), qPrintable(german.out));
     QCOMPARE(german.out, Tmv14ctl(arguments).out);
+}
+
+// The dialog writes a value outside its list without a word; the tool says what the gateway gets.
+void TestTmv14ctl::valuesOutsideListsNamed_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("arguments");  // FILE stands for the file
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("said");  // stderr lines after "tmv14ctl: FILE: "
+    QTest::newRow("in the lists") << ExampleFile << QStringList{"write", "FILE"} << 0
+                                  << QStringList{};
+    QTest::newRow("mode")
+        << QByteArray("[switch_0]\nmode=99\n") << QStringList{"write", "FILE"} << 0
+        << QStringList{
+               "warning: [switch_0] mode=99 is outside its list 0..6; Function 1 gets "
+               "DIMMING 2-Button-Operation"};
+    QTest::newRow("address type")
+        << QByteArray("[switch_0]\nmode=3\naddress_type=7\n[switch_1]\nmode=0\n")
+        << QStringList{"commission", "FILE", "--count", "1"} << 0
+        << QStringList{
+               "warning: [switch_0] address_type=7 is outside its list 0..2; Function 1 "
+               "gets target device 0"};
+    QTest::newRow("unused values are no matter")
+        << QByteArray("[switch_0]\nmode=2\nscene=40\naddress_type=1\ngroup=99\n[switch_1]\n")
+        << QStringList{"write", "FILE"} << 0 << QStringList{};
+    const QByteArray three(
+        "[switch_0]\naddress_type=2\ngroup=16\nmode=4\nscene=20\n[switch_1]\nmode=9\n");
+    const QStringList threeSaid{
+        "[switch_0] scene=20 is outside its list 0..15; Function 1 gets scene 15",
+        "[switch_0] group=16 is outside its list 0..15; Function 1 gets target group 15",
+        "[switch_1] mode=9 is outside its list 0..4; Function 2 gets no mode (code 0)",
+        "refused under --strict: 3 values outside their lists"};
+    QTest::newRow("strict write") << three << QStringList{"write", "FILE", "--strict"} << 9
+                                  << threeSaid;
+    QTest::newRow("strict commission")
+        << three << QStringList{"commission", "--strict", "FILE"} << 9 << threeSaid;
+}
+
+void TestTmv14ctl::valuesOutsideListsNamed() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, said);
+    const QString path = folder_.filePath(QStringLiteral("outside.cfg"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(file);
+    out.close();
+    arguments.replaceInStrings(QStringLiteral("FILE"), path);
+    const Run run = Tmv14ctl(QStringList{"--simulate"} + arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QStringList lines;
+    for (const QString& line : run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith("tmv14ctl: " + path + ": ")) {
+            lines << line.mid(QStringLiteral("tmv14ctl: : ").size() + path.size());
+        }
+    }
+    QCOMPARE(lines, said);
 }
 
 TMV14_OFFSCREEN_TEST_MAIN(TestTmv14ctl)
