@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "tmv14/adapter_vendor.h"
@@ -27,7 +28,10 @@ bool NeedsEscape(char32_t c) {
 
 // The argument as the user typed it, for an error message.
 std::string Shown(const QString& argument) {
-    return "'" + EscapeForTerminal(argument.toStdString()) + "'";
+    std::string shown = "'";
+    shown += EscapeForTerminal(argument.toStdString());
+    shown += '\'';
+    return shown;
 }
 
 // The first argument that names one of `unknownNames`, as typed (without a value).
@@ -66,6 +70,32 @@ bool DisplayGiven(int argc, char** argv) {
         }
     }
     return false;
+}
+
+constexpr int ExitNoDisplay = 3;
+
+void PrintNoDisplay() {
+    std::fprintf(stderr,
+                 "%s: no display found: neither DISPLAY nor WAYLAND_DISPLAY names one that can "
+                 "be reached.\n"
+                 "Start it from a desktop session, or try it without a screen:\n"
+                 "  %s --simulate -platform offscreen     (no window is shown)\n"
+                 "  xvfb-run %s --simulate                (a virtual X server)\n",
+                 ProgramName, ProgramName, ProgramName);
+}
+
+QtMessageHandler previousHandler = nullptr;
+
+// Qt ends a program whose display cannot be opened with advice to reinstall it; the real
+// reason is said instead.
+void NoDisplayHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        PrintNoDisplay();
+        std::_Exit(ExitNoDisplay);
+    }
+    if (previousHandler) {
+        previousHandler(type, context, text);
+    }
 }
 
 int Refuse(const std::string& error) {
@@ -236,7 +266,13 @@ int RunProgram(int argc, char** argv) {
     if (commandLine && (commandLine->help || commandLine->version)) {
         return Inform(*commandLine);
     }
+    if (!DisplayGiven(argc, argv)) {
+        PrintNoDisplay();
+        return ExitNoDisplay;
+    }
+    previousHandler = qInstallMessageHandler(NoDisplayHandler);
     QApplication application(argc, argv);
+    qInstallMessageHandler(previousHandler);
     UseApplicationStyle();
     LoadToolkitTranslations();
     if (!commandLine) {

@@ -71,11 +71,13 @@ std::string FunctionLine(const FunctionWords& words) {
     return line + ", " + words.target;
 }
 
-void PrintBlock(Context& context, const RegisterBlock& block) {
+// `function2`, when given, stands in place of what Function 2's bytes say.
+void PrintBlock(Context& context, const RegisterBlock& block,
+                const std::optional<std::string>& function2 = std::nullopt) {
     const BlockWords words = DescribeBlock(block, context.language);
     context.out << "registers 8-11: " << HexBytes(block) << '\n'
                 << "Function 1: " << FunctionLine(words.function1) << '\n'
-                << "Function 2: " << FunctionLine(words.function2) << '\n';
+                << "Function 2: " << function2.value_or(FunctionLine(words.function2)) << '\n';
 }
 
 json ChangesJson(const std::vector<FieldChange>& changes) {
@@ -565,13 +567,19 @@ ExitCode EncodeForms(Context& context, const std::string& function1Form,
         return Finish(context, document, ExitCode::Usage, error);
     }
     RegisterBlock block = EncodeRegisterBlock(*config);
-    // Without a Function 2 form there is nothing to say for Function 2: its bytes stay zero.
+    // Without a Function 2 form there is nothing to say for Function 2: its bytes stay zero,
+    // and the output says they were not chosen rather than decode them as a setting.
+    const bool function2Left = !function2Form && !IsTwoButtonMode(config->function1.modeIndex);
     if (!function2Form) {
         block.mode2 = block.target2 = 0;
     }
     document["registers"] = BlockJson(block, context.language);
+    document["function2Given"] = function2Form.has_value();
     if (!context.json) {
-        PrintBlock(context, block);
+        PrintBlock(context, block,
+                   function2Left ? std::optional<std::string>(
+                                       "not given (no --f2); registers 10 and 11 are 00 00")
+                                 : std::nullopt);
     }
     return Finish(context, document, ExitCode::Success);
 }

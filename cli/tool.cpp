@@ -127,6 +127,19 @@ DriverRequest ToolDriverRequest(std::optional<SimSetup> simulation, const std::s
 
 namespace {
 
+// Shows a value joined to its option as it is typed (--simulate[=SETUP], --bus=/dev/i2c-N), so
+// the option column keeps its width.
+class ToolFormatter : public CLI::Formatter {
+public:
+    std::string make_option_opts(const CLI::Option* option) const override {
+        const std::string& text = option->get_option_text();
+        if (text.starts_with('=') || text.starts_with('[')) {
+            return text;
+        }
+        return CLI::Formatter::make_option_opts(option);
+    }
+};
+
 std::string Description() {
     return "Reads, writes and checks the settings of TMV14 DALI gateways through a USB-to-I2C "
            "adapter.";
@@ -134,9 +147,9 @@ std::string Description() {
 
 std::string Footer() {
     return "\n" + SettingsFormHelp() +
-           "\nMode names are German when LC_ALL, LC_MESSAGES or LANG names a German locale; "
-           "--json\n"
-           "is always English.\n\n" +
+           "\nMode names are German when the first of LC_ALL, LC_MESSAGES and LANG that is set is\n"
+           "de or de_DE (e.g. de_DE.UTF-8); any other locale gives English. --json is always\n"
+           "English.\n\n" +
            "--simulate " + SimSetupHelp() + "\n" + std::string(ExitCodeTable());
 }
 
@@ -207,6 +220,7 @@ std::string TakeWords(std::vector<std::string>& words,
 
 int RunCommand(int argc, char** argv) {
     CLI::App app(Description(), "tmv14ctl");
+    app.formatter(std::make_shared<ToolFormatter>());
     app.set_version_flag("--version", std::string("tmv14ctl ") + Version::Full);
     app.footer(Footer());
     app.require_subcommand(1);
@@ -218,12 +232,13 @@ int RunCommand(int argc, char** argv) {
     bool simulateForHelp = false;
     app.add_flag("--simulate", simulateForHelp,
                  "use a simulated adapter and gateway instead of USB hardware")
-        ->type_name("[=SETUP]");
+        ->option_text("[=SETUP]");
     std::string busPath;
     CLI::Option* busOption =
         app.add_option("--bus", busPath,
-                       "reach the gateway on this Linux I2C bus instead of the USB adapter")
-            ->type_name("/dev/i2c-N");
+                       "reach the gateway on this Linux I2C bus instead of the USB adapter "
+                       "(not with --simulate)")
+            ->option_text("=/dev/i2c-N");
     app.add_flag("--trace", trace, "print every report and reply in hex on standard error");
     app.add_flag("--json", json, "print one JSON document (commission: one object per line)");
 

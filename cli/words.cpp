@@ -48,9 +48,11 @@ FunctionWords DescribeFunction(std::uint8_t modeByte, const SwitchSettings& deco
     if (inList && !sceneBelowList) {
         words.form = std::string(ModeWords[words.code]);
         if (words.scene) {
-            words.form += ",scene=" + std::to_string(*words.scene);
+            words.form += ",scene=";
+            words.form += std::to_string(*words.scene);
         }
-        words.form += "," + TargetForm(decoded);
+        words.form += ',';
+        words.form += TargetForm(decoded);
     }
     return words;
 }
@@ -103,11 +105,14 @@ BlockWords DescribeBlock(const RegisterBlock& block, int language) {
         DescribeFunction(block.mode1, decoded.function1, 0, language),
         DescribeFunction(block.mode2, decoded.function2, Function2ModeOffset, language)};
     if (IsTwoButtonMode(words.function1.code)) {
-        words.function2 = FunctionWords{};
-        words.function2.unused = true;
-        words.function2.code = block.mode2 & ModeByte::CodeMask;
-        words.function2.mode = "unused (Function 1 takes both inputs)";
-        words.function2.target = "-";
+        // Built whole: GCC 12 warns of an overlapping copy when a literal is assigned here.
+        words.function2 =
+            FunctionWords{.code = block.mode2 & ModeByte::CodeMask,
+                          .unused = true,
+                          .mode = std::string("unused (Function 1 takes both inputs)"),
+                          .scene = std::nullopt,
+                          .target = std::string("-"),
+                          .form = {}};
     }
     return words;
 }

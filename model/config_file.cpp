@@ -148,6 +148,10 @@ std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, Sa
 // Through a link, the file it points to is replaced, not the link; weakly_canonical alone would
 // keep a link whose target does not exist yet, and the rename would put a file in its place.
 std::filesystem::path LinkTarget(std::filesystem::path path, std::error_code& ec) {
+    path = std::filesystem::absolute(path, ec);  // a bare name has a folder to open too
+    if (ec) {
+        return {};
+    }
     constexpr int MaxLinks = 40;  // as the kernel follows before ELOOP
     for (int followed = 0; std::filesystem::is_symlink(path, ec); ++followed) {
         if (followed == MaxLinks) {
@@ -231,7 +235,10 @@ bool SaveConfigFile(const std::filesystem::path& path, const GatewayConfig& conf
 }
 
 std::filesystem::path SavingFileName(const std::filesystem::path& path) {
-    return path.parent_path() / ("." + path.filename().string() + ".saving");
+    std::string name = ".";
+    name += path.filename().string();
+    name += ".saving";
+    return path.parent_path() / name;
 }
 
 bool ReplaceConfigFile(const std::filesystem::path& requested, std::string_view content,

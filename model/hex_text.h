@@ -18,7 +18,10 @@ inline std::string HexDigits(std::uint32_t value, int digits) {
 inline std::string HexBytes(std::span<const std::uint8_t> bytes) {
     std::string text;
     for (std::uint8_t byte : bytes) {
-        text += (text.empty() ? "" : " ") + HexDigits(byte, 2);
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += HexDigits(byte, 2);
     }
     return text;
 }

@@ -282,8 +282,9 @@ void IniFile::SetValue(std::string_view section, std::string_view key, std::stri
     const auto line = Find(section, key);
     indexed_ = false;
     if (line.keyFound) {
-        const std::string newValue =
-            line.keyWithoutEquals ? "=" + std::string(value) : std::string(value);
+        // Appended piece by piece: GCC 12 takes a literal + string for an overlapping copy.
+        std::string newValue = line.keyWithoutEquals ? "=" : "";
+        newValue += value;
         text_.replace(line.valueBegin, line.valueEnd - line.valueBegin, newValue);
         return;
     }

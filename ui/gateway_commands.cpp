@@ -103,6 +103,11 @@ void VER36UvadariradAza::ApplyRegisterBlock(const RegisterBlock& block) {
         m_cbMode2->setEnabled(true);
     }
     m_nTarget2 = ApplyTarget(Function2(*this), read.function2);
+    if (IsTwoButtonMode(code1)) {
+        // The steps above may have enabled a Function 2 list; a choice made there would be
+        // taken and then dropped by Write, so Function 2 stays unavailable as a whole.
+        DisableFunction2();
+    }
 }
 
 }  // namespace tmv14

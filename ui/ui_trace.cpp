@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QWindow>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -87,6 +88,9 @@ QJsonObject Window(QWidget& window, QJsonObject& controls) {
     QJsonObject entry{{"class", QString::fromLatin1(window.metaObject()->className())},
                       {"title", window.windowTitle()},
                       {"active", window.isActiveWindow()},
+                      // mapped and drawn on the screen: only then does input reach it
+                      {"exposed", window.windowHandle() && window.windowHandle()->isExposed()},
+                      {"windowId", static_cast<qint64>(window.internalWinId())},
                       {"modal", window.isModal()},
                       {"rect", ScreenRect(window, window.rect())}};
     QJsonArray labels, buttons;
@@ -96,7 +100,9 @@ QJsonObject Window(QWidget& window, QJsonObject& controls) {
         }
         const QString name = child->objectName();
         if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_"))) {
-            controls[name] = Control(*child);
+            QJsonObject control = Control(*child);
+            control["window"] = window.windowTitle();
+            controls[name] = control;
         }
         if (auto* label = qobject_cast<QLabel*>(child); label && !label->text().isEmpty()) {
             labels.append(label->text());

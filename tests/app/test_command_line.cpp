@@ -23,6 +23,8 @@ private slots:
     void programExitCodes();
     void echoedArgumentsAreEscapedAndCut();
     void refusedWithoutADisplay();
+    void noDisplaySaidPlainly_data();
+    void noDisplaySaidPlainly();
     void qtOptionsAreAccepted_data();
     void qtOptionsAreAccepted();
 };
@@ -243,6 +245,32 @@ void TestCommandLine::refusedWithoutADisplay() {
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 2);
     QVERIFY2(error.startsWith("tmv14-configurator: unknown option '--bogus'\n"), qPrintable(error));
+}
+
+void TestCommandLine::noDisplaySaidPlainly_data() {
+    QTest::addColumn<QString>("display");  // DISPLAY, or none
+    QTest::newRow("no display named") << QString();
+    QTest::newRow("a display that cannot be reached") << ":48611";
+}
+
+// Not Qt's abort with advice to reinstall, but what is missing and how to do without it.
+void TestCommandLine::noDisplaySaidPlainly() {
+    QFETCH(QString, display);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(variable);
+    if (!display.isEmpty())
+        environment.insert("DISPLAY", display);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(ProgramPath(), {"--simulate"});
+    QVERIFY(program.waitForFinished(30000));
+    const QString error = QString::fromUtf8(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 3);
+    QVERIFY2(error.contains("tmv14-configurator: no display found"), qPrintable(error));
+    QVERIFY2(error.contains("--simulate -platform offscreen"), qPrintable(error));
+    QVERIFY2(!error.contains("Reinstalling"), qPrintable(error));
 }
 
 void TestCommandLine::qtOptionsAreAccepted_data() {

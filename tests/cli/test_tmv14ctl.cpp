@@ -20,11 +20,12 @@ struct Run {
     QString err;
 };
 
-// Runs the built tmv14ctl with `arguments`; `environment` entries NAME=VALUE are set, NAME= unset.
-// With `outputFile`, standard output goes there.
+// Runs the built tmv14ctl with `arguments` in `workingFolder` (else the test's own); `environment`
+// entries NAME=VALUE are set. With `outputFile`, standard output goes there.
 Run Tmv14ctl(const QStringList& arguments, const QStringList& environment = {},
-             const QString& outputFile = {}) {
+             const QString& workingFolder = {}, const QString& outputFile = {}) {
     QProcess process;
+    process.setWorkingDirectory(workingFolder);
     if (!outputFile.isEmpty()) {
         process.setStandardOutputFile(outputFile);
     }
@@ -72,23 +73,29 @@ private slots:
     void writeLoadsFileAsTheDialogDoes();
     void writeWithFormsKeepsFunction2();
     void dryRunSendsNoRegisterWrite();
+    void encodeSaysWhatFunction2Is_data();
+    void encodeSaysWhatFunction2Is();
     void readSaveOpensInTheDialog_data();
     void readSaveOpensInTheDialog();
+    void namesRelativeToTheWorkingFolder_data();
+    void namesRelativeToTheWorkingFolder();
+    void germanModeNames_data();
     void germanModeNames();
     void commissionManyGateways();
     void commissionAfterAnUnplug();
     void commissionEndsOnSignal_data();
     void commissionEndsOnSignal();
     void helpListsExitCodes();
+    void helpOptionColumn();
     void fullOutputFails_data();
     void fullOutputFails();
     void refusalsSayWhatIsWrong_data();
     void refusalsSayWhatIsWrong();
     void saveToReadOnlyMount();
     void jsonStaysEnglish_data();
+    void jsonStaysEnglish();
     void valuesOutsideListsNamed_data();
     void valuesOutsideListsNamed();
-    void jsonStaysEnglish();
 
 private:
     QTemporaryDir folder_;
@@ -322,6 +329,33 @@ void TestTmv14ctl::writeWithFormsKeepsFunction2() {
     QVERIFY2(refused.err.contains("give --f2"), qPrintable(refused.err));
 }
 
+void TestTmv14ctl::encodeSaysWhatFunction2Is_data() {
+    QTest::addColumn<QStringList>("forms");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("no --f2: zeros, said so")
+        << QStringList{"--f1", "on-off-1,device=3"}
+        << "registers 8-11: 03 06 00 00\nFunction 1: ON/OFF 1-Button-Operation, device 3\n"
+           "Function 2: not given (no --f2); registers 10 and 11 are 00 00\n";
+    QTest::newRow("two buttons: Function 2 unused")
+        << QStringList{"--f1", "dimming-2"}
+        << "registers 8-11: 00 FF 00 00\nFunction 1: DIMMING 2-Button-Operation, all\n"
+           "Function 2: unused (Function 1 takes both inputs)\n";
+    QTest::newRow("--f2 given")
+        << QStringList{"--f1", "on-off-1,device=3", "--f2", "dimming-1,group=2"}
+        << "registers 8-11: 03 06 02 84\nFunction 1: ON/OFF 1-Button-Operation, device 3\n"
+           "Function 2: DIMMING 1-Button-Operation, group 2\n";
+}
+
+void TestTmv14ctl::encodeSaysWhatFunction2Is() {
+    QFETCH(QStringList, forms);
+    QFETCH(QString, output);
+    const Run run = Tmv14ctl(QStringList{"encode"} + forms);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, output);
+    const Run json = Tmv14ctl(QStringList{"--json", "encode"} + forms);
+    QCOMPARE(Parse(json.out)["function2Given"].get<bool>(), forms.contains("--f2"));
+}
+
 // The trace of a dry run shows the scan and the read, but no register write report.
 void TestTmv14ctl::dryRunSendsNoRegisterWrite() {
     const auto registerWrites = [](const QString& trace) {
@@ -387,14 +421,68 @@ void TestTmv14ctl::readSaveOpensInTheDialog() {
              registers);
 }
 
+void TestTmv14ctl::namesRelativeToTheWorkingFolder_data() {
+    QTest::addColumn<QString>("workingFolder");  // below a fresh folder that holds sub/
+    QTest::addColumn<QStringList>("save");       // what follows read
+    QTest::addColumn<QStringList>("file");       // what follows write, verify and commission
+    QTest::addColumn<QString>("saved");          // where the file must land
+    QTest::newRow("bare name") << "" << QStringList{"--save", "office.cfg"}
+                               << QStringList{"office.cfg"} << "office.cfg";
+    QTest::newRow("relative path") << "" << QStringList{"--save", "sub/office.cfg"}
+                                   << QStringList{"sub/office.cfg"} << "sub/office.cfg";
+    QTest::newRow("parent folder") << "sub" << QStringList{"--save", "../office.cfg"}
+                                   << QStringList{"../office.cfg"} << "office.cfg";
+    QTest::newRow("blanks") << "" << QStringList{"--save", "my office.cfg"}
+                            << QStringList{"my office.cfg"} << "my office.cfg";
+    QTest::newRow("leading dash") << "" << QStringList{"--save=-office.cfg"}
+                                  << QStringList{"--", "-office.cfg"} << "-office.cfg";
+}
+
+void TestTmv14ctl::namesRelativeToTheWorkingFolder() {
+    QFETCH(QString, workingFolder);
+    QFETCH(QStringList, save);
+    QFETCH(QStringList, file);
+    QFETCH(QString, saved);
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("sub")));
+    const QString folder = root.filePath(workingFolder);
+    const QString held = QStringLiteral("--simulate=registers=34+18+85+8A");
+    const auto check = [&](const QStringList& arguments, const QString& expected) {
+        const Run run = Tmv14ctl(arguments, {}, folder);
+        QVERIFY2(run.exitCode == 0 && run.out.contains(expected),
+                 qPrintable(arguments.join(' ') + "\n" + run.out + run.err));
+    };
+    check(QStringList{held, "read"} + save, "registers 8-11: 34 18 85 8A");
+    QVERIFY(QFile::exists(root.filePath(saved)));
+    check(QStringList{"--simulate", "write", "--dry-run"} + file, "00 00 00 00 -> 34 18 85 8A");
+    check(QStringList{held, "verify"} + file, "holds the file's settings");
+    check(QStringList{"--simulate=bench=ok", "commission", "--count", "1"} + file, "1 verified");
+}
+
+void TestTmv14ctl::germanModeNames_data() {
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<bool>("german");
+    QTest::newRow("de_DE.UTF-8") << QStringList{"LANG=de_DE.UTF-8"} << true;
+    QTest::newRow("de") << QStringList{"LANG=de"} << true;
+    QTest::newRow("de_DE@euro") << QStringList{"LANG=de_DE@euro"} << true;
+    QTest::newRow("de_AT is English") << QStringList{"LANG=de_AT.UTF-8"} << false;
+    QTest::newRow("de_CH is English") << QStringList{"LANG=de_CH.UTF-8"} << false;
+    QTest::newRow("LC_ALL first") << QStringList{"LANG=de_DE.UTF-8", "LC_ALL=C"} << false;
+    QTest::newRow("LC_MESSAGES before LANG")
+        << QStringList{"LANG=C", "LC_MESSAGES=de_DE.UTF-8"} << true;
+    QTest::newRow("an empty one is passed over")
+        << QStringList{"LC_ALL=", "LANG=de_DE.UTF-8"} << true;
+}
+
 void TestTmv14ctl::germanModeNames() {
-    const QStringList read{"--simulate=registers=54+86+03+14", "read"};
-    const Run german = Tmv14ctl(read, {"LANG=de_DE.UTF-8"});
-    QVERIFY2(german.out.contains("Function 1: SZENE aufrufen, scene 5, group 3"),
-             qPrintable(german.out));
-    QVERIFY(german.out.contains("Function 2: EIN/AUS 1-Tast-Bedienung, device 10"));
-    const Run english = Tmv14ctl(read, {"LANG=de_DE.UTF-8", "LC_ALL=C"});
-    QVERIFY2(english.out.contains("Function 1: GO to scene"), qPrintable(english.out));
+    QFETCH(QStringList, environment);
+    QFETCH(bool, german);
+    const Run run = Tmv14ctl({"--simulate=registers=54+86+03+14", "read"}, environment);
+    const char* expected = german ? "Function 1: SZENE aufrufen, scene 5, group 3"
+                                  : "Function 1: GO to scene, scene 5, group 3";
+    QVERIFY2(run.out.contains(expected), qPrintable(run.out));
+    if (german)
+        QVERIFY(run.out.contains("Function 2: EIN/AUS 1-Tast-Bedienung, device 10"));
 }
 
 void TestTmv14ctl::commissionManyGateways() {
@@ -510,7 +598,7 @@ void TestTmv14ctl::fullOutputFails() {
     QFETCH(QStringList, arguments);
     QFETCH(int, ownStatus);
     arguments.replaceInStrings(QStringLiteral("EXAMPLE"), example_);
-    const Run run = Tmv14ctl(arguments, {}, QStringLiteral("/dev/full"));
+    const Run run = Tmv14ctl(arguments, {}, {}, QStringLiteral("/dev/full"));
     QCOMPARE(run.exitCode, 12);
     QVERIFY2(run.err.startsWith("tmv14ctl: cannot write to standard output: "),
              qPrintable(run.err));
@@ -649,6 +737,26 @@ void TestTmv14ctl::valuesOutsideListsNamed() {
         }
     }
     QCOMPARE(lines, said);
+}
+
+// Each option's description starts in the one column, on the option's own line.
+void TestTmv14ctl::helpOptionColumn() {
+    const Run run = Tmv14ctl({"--help"});
+    QCOMPARE(run.exitCode, 0);
+    const QString options =
+        run.out.section(QStringLiteral("Options:\n"), 1).section(QStringLiteral("\n\n"), 0, 0);
+    static const QRegularExpression line(QStringLiteral("^  (-\\S*(?: \\S+)?) +(\\S.*)$"));
+    QSet<qsizetype> columns;
+    QStringList names;
+    for (const QString& text : options.split(QLatin1Char('\n'))) {
+        const auto match = line.match(text);
+        QVERIFY2(match.hasMatch(), qPrintable(text));
+        columns << match.capturedStart(2);
+        names << match.captured(1);
+    }
+    QCOMPARE(columns.size(), 1);
+    QVERIFY2(names.contains("--simulate[=SETUP]"), qPrintable(names.join(' ')));
+    QVERIFY2(names.contains("--bus=/dev/i2c-N"), qPrintable(names.join(' ')));
 }
 
 TMV14_OFFSCREEN_TEST_MAIN(TestTmv14ctl)

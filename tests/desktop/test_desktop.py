@@ -114,19 +114,35 @@ def xdotool(display, *arguments):
     subprocess.run(["xdotool", *arguments], check=True, env=dict(os.environ, DISPLAY=display))
 
 
-# Actions: each finds its target in the latest snapshot and sends real input there.
+# Actions: each waits until its target is on the screen (and, for keys, has the keyboard), then
+# sends real input there. Nothing waits for a fixed time.
 
-def click_at(program, display, rect):
+def on_screen(snapshot, title):
+    entry = window(snapshot, title)
+    return entry is not None and entry["exposed"]
+
+
+def ready(title):
+    """The window `title` is mapped, active and has a focused control: a key typed now reaches it."""
+    def check(s):
+        entry = window(s, title)
+        return entry is not None and entry["exposed"] and entry["active"] and s["focus"] != ""
+    return check
+
+
+def click_at(display, rect):
     x, y = centre(rect)
     xdotool(display, "mousemove", "--sync", str(x), str(y))
-    time.sleep(0.1)  # let the pointer's enter and hover settle, as a hand would
     xdotool(display, "click", "1")
 
 
 def click(name):
     def act(program, display):
-        snapshot = program.wait(lambda s: name in s["controls"], "control " + name)
-        click_at(program, display, snapshot["controls"][name]["rect"])
+        def target(s):
+            c = s["controls"].get(name)
+            return c if c is not None and on_screen(s, c["window"]) else None
+        snapshot = program.wait(target, "control %s on the screen" % name)
+        click_at(display, target(snapshot)["rect"])
     return act
 
 
@@ -136,10 +152,10 @@ def choose(name, text):
         click(name)(program, display)
         popup = lambda s: next((w for w in s["windows"]
                                 if any(i["text"] == text for i in w.get("items", []))
-                                and w["class"] != "QMenu"), None)
+                                and w["class"] != "QMenu" and w["exposed"]), None)
         snapshot = program.wait(popup, "the opened list of " + name)
         item = next(i for i in popup(snapshot)["items"] if i["text"] == text)
-        click_at(program, display, item["rect"])
+        click_at(display, item["rect"])
     return act
 
 
@@ -147,14 +163,15 @@ def menu(title, command):
     """Clicks the menu bar's `title`, then the item whose command name is `command`."""
     def act(program, display):
         main = lambda s: window(s, MAIN)
-        snapshot = program.wait(lambda s: main(s) and "menus" in main(s), "the menu bar")
+        snapshot = program.wait(lambda s: on_screen(s, MAIN) and "menus" in main(s),
+                                "the menu bar")
         entry = next(m for m in main(snapshot)["menus"] if m["text"].replace("&", "") == title)
-        click_at(program, display, entry["rect"])
-        opened = lambda s: next((w for w in s["windows"] if w["class"] == "QMenu"
+        click_at(display, entry["rect"])
+        opened = lambda s: next((w for w in s["windows"] if w["class"] == "QMenu" and w["exposed"]
                                  and any(i["name"] == command for i in w.get("items", []))), None)
         snapshot = program.wait(opened, "the menu " + title)
         item = next(i for i in opened(snapshot)["items"] if i["name"] == command)
-        click_at(program, display, item["rect"])
+        click_at(display, item["rect"])
     return act
 
 
@@ -163,47 +180,59 @@ def press(title, text):
     def act(program, display):
         def button(s):
             entry = window(s, title)
-            return entry and next((b for b in entry["buttons"]
-                                   if b["text"].replace("&", "") == text), None)
+            return entry and entry["exposed"] and next(
+                (b for b in entry["buttons"] if b["text"].replace("&", "") == text), None)
         snapshot = program.wait(button, "button %s in %s" % (text, title))
-        click_at(program, display, button(snapshot)["rect"])
+        click_at(display, button(snapshot)["rect"])
     return act
 
 
-def key(*keys):
+def keyboard_to(program, display, title):
+    """Waits until the window `title` has the keyboard and returns the snapshot that shows it.
+
+    Without a window manager nobody gives the keyboard back when a window closes: when none of
+    the program's windows has it, it is given to `title` as a window manager would."""
+    def settled(s):
+        entry = window(s, title)
+        return entry is not None and entry["exposed"] and (
+            entry["active"] or not any(w["active"] for w in s["windows"]))
+    snapshot = program.wait(settled, "window %s on the screen" % title)
+    if not window(snapshot, title)["active"]:
+        xdotool(display, "windowfocus", "--sync", str(window(snapshot, title)["windowId"]))
+    return program.wait(ready(title), "window %s ready for keys" % title)
+
+
+def key(title, *keys):
+    """Types `keys` into the window `title`, each once that window has the keyboard."""
     def act(program, display):
         for name in keys:
+            keyboard_to(program, display, title)
             xdotool(display, "key", name)
-            time.sleep(0.15)
     return act
 
 
-def tab_chain(length, key="Tab"):
-    """Types Tab (or `key`) `length` times and keeps the focused control after each."""
+def tab_once(program, display, title, key):
+    """Types `key` into `title` and returns the control the focus moved to."""
+    snapshot = keyboard_to(program, display, title)
+    before = snapshot["focus"]
+    xdotool(display, "key", key)
+    return program.wait(lambda s: ready(title)(s) and s["focus"] != before,
+                        "focus to move from " + before)["focus"]
+
+
+def tab_chain(title, length, key="Tab"):
+    """Types Tab (or `key`) `length` times into `title` and keeps the focused control after each."""
     def act(program, display):
-        program.chain = []
-        for _ in range(length):
-            before = program.snapshot["focus"]
-            xdotool(display, "key", key)
-            try:
-                snapshot = program.wait(lambda s: s["focus"] != before, "focus to move", 2.0)
-            except Failure:
-                snapshot = program.snapshot
-            program.chain.append(snapshot["focus"])
+        program.chain = [tab_once(program, display, title, key) for _ in range(length)]
     return act
 
 
-def tab_to(name):
+def tab_to(title, name):
     def act(program, display):
         for _ in range(20):
-            if program.snapshot["focus"] == name:
+            if keyboard_to(program, display, title)["focus"] == name:
                 return
-            before = program.snapshot["focus"]
-            xdotool(display, "key", "Tab")
-            try:
-                program.wait(lambda s: s["focus"] != before, "focus to move", 2.0)
-            except Failure:
-                pass
+            tab_once(program, display, title, "Tab")
     return act
 
 
@@ -275,7 +304,7 @@ TABLE = [
     ("nothing yet", nothing,
      enabled(*START_ENABLED) + disabled(*START_DISABLED) +
      [focus("IDC_CONNECT"), control(DONGLE, accessibleName="USB-Dongle: " + FAIL)]),
-    ("Tab at start", tab_chain(2), [chain("IDC_MODE1", "IDC_CONNECT")]),
+    ("Tab at start", tab_chain(MAIN, 2), [chain("IDC_MODE1", "IDC_CONNECT")]),
     ("click Connect", click("IDC_CONNECT"),
      [NO_PROGRESS,
       control(DONGLE, accessibleName="USB-Dongle: " + OK, toolTip="USB-Dongle: " + OK),
@@ -305,9 +334,9 @@ TABLE = [
      [control("IDC_GROUP2", currentIndex=3)]),
     ("click Write", click("IDC_WRITE"),
      [shown(BOX_TITLE, "Settings transferred successfully.")]),
-    ("Enter in the box", key("Return"), [closed(BOX_TITLE)]),
+    ("Enter in the box", key(BOX_TITLE, "Return"), [closed(BOX_TITLE)]),
     ("click Single of Function 1 again", click(SINGLE1), enabled("IDC_DEVICE1")),
-    ("Tab after radios were clicked", tab_chain(10),
+    ("Tab after radios were clicked", tab_chain(MAIN, 10),
      [chain("IDC_DISCONNECT", "IDC_MODE1", "IDC_MODE2", "IDC_SCENE1", "IDC_SCENE2", "IDC_DEVICE1", "IDC_GROUP2",
             "IDC_WRITE", "IDC_READ", "IDC_DISCONNECT")]),
     ("set Function 1 to 2-button mode", choose("IDC_MODE1", "DIMMING 2-Button-Operation"),
@@ -321,26 +350,26 @@ TABLE = [
      enabled("IDC_CONNECT") + disabled("IDC_DISCONNECT", "IDC_WRITE", "IDC_READ") +
      [control(GATEWAY, accessibleName="DALI-Gateway: " + FAIL)]),
     ("menu ? > About", menu("?", "ID_HELP_ABOUT"), [shown("About"), focus("IDC_ABOUT_OK")]),
-    ("Tab in About", tab_chain(3),
+    ("Tab in About", tab_chain("About", 3),
      [chain("IDC_LINK_DEVICE", "IDC_LINK_ADAPTER", "IDC_ABOUT_OK")]),
-    ("Shift+Tab in About", tab_chain(3, "shift+Tab"),
+    ("Shift+Tab in About", tab_chain("About", 3, "shift+Tab"),
      [chain("IDC_LINK_ADAPTER", "IDC_LINK_DEVICE", "IDC_ABOUT_OK")]),
     ("click OK in About", click("IDC_ABOUT_OK"), [closed("About")]),
     ("menu ? > About again", menu("?", "ID_HELP_ABOUT"), [shown("About")]),
-    ("Enter in About", key("Return"), [closed("About"), shown(MAIN)]),
+    ("Enter in About", key("About", "Return"), [closed("About"), shown(MAIN)]),
     ("menu ? > About, then Esc", menu("?", "ID_HELP_ABOUT"), [shown("About")]),
-    ("Esc in About", key("Escape"), [closed("About"), shown(MAIN)]),
+    ("Esc in About", key("About", "Escape"), [closed("About"), shown(MAIN)]),
     ("menu File > Save Config", menu("File", "ID_FILE_SAVECONFIG"),
      [("a file dialog", lambda s: any(w["class"] == "QFileDialog" for w in s["windows"]))]),
-    ("Esc in the file dialog", key("Escape"),
+    ("Esc in the file dialog", key("QFileDialog", "Escape"),
      [("file dialog closed", lambda s: all(w["class"] != "QFileDialog" for w in s["windows"]))]),
     ("menu Language > German", menu("Language", "ID_LANGUAGE_GERMAN"),
      [control("IDC_CONNECT", text="Verbinden"),
       control(DONGLE, accessibleName="USB-Dongle: Nicht verbunden")]),
     ("menu Sprache > Englisch", menu("Sprache", "ID_LANGUAGE_ENGLISH"),
      [control("IDC_CONNECT", text="Connect")]),
-    ("Tab to the mode list", tab_to("IDC_MODE1"), [focus("IDC_MODE1")]),
-    ("Enter on a drop-down list ends the program", key("Return"), [EXITED]),
+    ("Tab to the mode list", tab_to(MAIN, "IDC_MODE1"), [focus("IDC_MODE1")]),
+    ("Enter on a drop-down list ends the program", key(MAIN, "Return"), [EXITED]),
 
     ("start", "--simulate=devices=none", "en_US.UTF-8", 1),
     ("click Connect with no gateway", click("IDC_CONNECT"),
@@ -348,12 +377,12 @@ TABLE = [
     ("click OK in the box", press(BOX_TITLE, "OK"),
      [closed(BOX_TITLE), control(DONGLE, accessibleName="USB-Dongle: " + OK),
       control(GATEWAY, accessibleName="DALI-Gateway: " + FAIL)] + enabled("IDC_CONNECT")),
-    ("Esc ends the program", key("Escape"), [EXITED]),
+    ("Esc ends the program", key(MAIN, "Escape"), [EXITED]),
 
     ("start", "--simulate=adapters=2", "en_US.UTF-8", 1),
     ("click Connect with two adapters", click("IDC_CONNECT"),
      [shown(BOX_TITLE, "Too many USB-Dongles found. Please connect only one.")]),
-    ("Space in the box", key("space"),
+    ("Space in the box", key(BOX_TITLE, "space"),
      [closed(BOX_TITLE), control(DONGLE, accessibleName="USB-Dongle: " + WARN)]),
     ("menu File > Exit", menu("File", "ID_FILE_EXIT"), [EXITED]),
 
@@ -365,7 +394,7 @@ TABLE = [
      [button_text("QProgressDialog", "Abbrechen")]),
     ("click Abbrechen", press("QProgressDialog", "Abbrechen"),
      [shown(BOX_TITLE, "Keine DALI-Bridge gefunden. Bitte die Verbindung prüfen.")]),
-    ("Enter in the box", key("Return"),
+    ("Enter in the box", key(BOX_TITLE, "Return"),
      [closed(BOX_TITLE), closed("QProgressDialog"),
       control(GATEWAY, accessibleName="DALI-Gateway: Nicht verbunden")] +
      enabled("IDC_CONNECT")),
@@ -373,7 +402,7 @@ TABLE = [
      [("a file dialog with Abbrechen",
        lambda s: any(w["class"] == "QFileDialog" and
                      any(b["text"] == "Abbrechen" for b in w["buttons"]) for w in s["windows"]))]),
-    ("Esc in the file dialog", key("Escape"),
+    ("Esc in the file dialog", key("QFileDialog", "Escape"),
      [("file dialog closed", lambda s: all(w["class"] != "QFileDialog" for w in s["windows"]))]),
 
     ("start", "--simulate", "en_US.UTF-8", 2),
@@ -400,7 +429,7 @@ def run(path):
                 server = Xvfb()
                 display = server.display
                 program = Program(path, display, simulate, language, scale)
-                program.wait(lambda s: window(s, MAIN), "the main dialog")
+                program.wait(ready(MAIN), "the main dialog on the screen with the keyboard")
                 print("== %s %s scale %s" % (simulate, language, scale))
                 continue
             what, action, effects = row

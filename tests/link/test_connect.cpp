@@ -2,6 +2,7 @@
 
 #include "link/connect.h"
 #include "link/sim_adapter.h"
+#include "support/scripted_adapter.h"
 #include "support/transcript.h"
 
 using namespace tmv14;
@@ -15,6 +16,8 @@ private slots:
     void outcomes_data();
     void outcomes();
     void cancelledScan();
+    void openedButNotCountedOnce_data();
+    void openedButNotCountedOnce();
 };
 
 void TestConnect::outcomes_data() {
@@ -84,6 +87,25 @@ void TestConnect::cancelledScan() {
     QCOMPARE(asked, (QList<int>{1, 2, 3, 4, 5}));
     // Addresses 1 to 4 were probed; the one that cancelled was not.
     QCOMPARE(Transfers(sim.Transcript()).filter(QStringLiteral("W:")).size(), 1 + 4);
+}
+
+void TestConnect::openedButNotCountedOnce_data() {
+    QTest::addColumn<uint>("count");
+    QTest::newRow("gone between open and count") << 0u;
+    QTest::newRow("a second one came") << 2u;
+}
+
+// An adapter opened while the count is not one is neither switched to I2C nor scanned.
+void TestConnect::openedButNotCountedOnce() {
+    QFETCH(uint, count);
+    ScriptedAdapter adapter(0x3A70);
+    adapter.adapterCount = count;
+    adapter.replies.push_back({{0x03, 0x02}, 8});  // a gateway would answer a probe
+    const ConnectResult result = ConnectGateway(adapter);
+    QCOMPARE(result.outcome, ConnectOutcome::TooManyAdapters);
+    QCOMPARE(result.handle, adapter.Handle());
+    QCOMPARE(result.gatewayAddress, 0);
+    QVERIFY(adapter.writes.empty());
 }
 
 QTEST_APPLESS_MAIN(TestConnect)

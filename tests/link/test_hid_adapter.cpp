@@ -26,6 +26,7 @@ struct FakeBus {
     std::optional<Bytes> late;
     bool lateDue = false;  // the read that waited for it has timed out
     int lastTimeout = -2;
+    int writeAnswer = -2;  // what hid_write returns; -2 for the full length
     // A connection reaches its device only while that attachment stays attached.
     bool pulled(const std::string& path, const std::string& attachment) const {
         return std::ranges::none_of(
@@ -72,7 +73,7 @@ public:
                 bus_.queued.push_back(bus_.answers[index]);
             }
         }
-        return static_cast<int>(length);
+        return bus_.writeAnswer == -2 ? static_cast<int>(length) : bus_.writeAnswer;
     }
 
 private:
@@ -112,6 +113,8 @@ private slots:
     void countsAdaptersNotCollections();
     void pluggedBackAtSamePathIsAnotherHandle();
     void reportsAreUnnumbered();
+    void writeCountLeavesOutTheReportNumber_data();
+    void writeCountLeavesOutTheReportNumber();
     void failedDeviceGivesZero();
     void lateReplyAnswersNoLaterReport();
     void pulledOutDuringATransfer();
@@ -213,6 +216,28 @@ void TestHidAdapter::reportsAreUnnumbered() {
     QCOMPARE(adapter.WriteAdapterReport(handle, 2, report, 8), 0u);
     QCOMPARE(bus.written.size(), 3u);
     QCOMPARE(adapter.ReadAdapterReport(handle, 1, report, 8), 0u);  // timeout
+}
+
+void TestHidAdapter::writeCountLeavesOutTheReportNumber_data() {
+    QTest::addColumn<int>("hidWrite");  // bytes hidapi says it wrote, the report number among them
+    QTest::addColumn<uint>("counted");  // what the caller of an 8-byte report is told
+    QTest::newRow("whole report") << 9 << 8u;
+    QTest::newRow("sent short") << 5 << 4u;
+    QTest::newRow("the number alone") << 1 << 0u;
+    QTest::newRow("nothing") << 0 << 0u;
+    QTest::newRow("failure") << -1 << 0u;
+}
+
+void TestHidAdapter::writeCountLeavesOutTheReportNumber() {
+    QFETCH(int, hidWrite);
+    QFETCH(uint, counted);
+    FakeBus bus;
+    bus.attached = {Small};
+    HidAdapter adapter(std::make_unique<FakeBackend>(bus));
+    const AdapterHandle handle = adapter.OpenAdapter();
+    bus.writeAnswer = hidWrite;
+    const std::uint8_t report[8] = {0x03, 0x02, 0x21};
+    QCOMPARE(adapter.WriteAdapterReport(handle, 1, report, 8), counted);
 }
 
 void TestHidAdapter::failedDeviceGivesZero() {

@@ -1,4 +1,7 @@
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +69,36 @@ int RunAsOtherUser(Save save) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
 }
 
+bool WriteText(const char* path, const std::string& text) {
+    std::ofstream file(path);
+    return static_cast<bool>(file << text << std::flush);
+}
+
+// In a mount namespace of its own (a user namespace too when not root), so nothing outside sees
+// it and it goes with the process.
+bool MountPrivateTmpfs(const std::filesystem::path& at, const std::string& options) {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (uid != 0) {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+            !WriteText("/proc/self/setgroups", "deny") ||
+            !WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            return false;
+    } else if (unshare(CLONE_NEWNS) != 0) {
+        return false;
+    }
+    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+int OpenDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
 // Lets any user reach and read the temporary folder.
 void OpenToOthers(const QTemporaryDir& dir) {
     chmod(dir.path().toLocal8Bit().constData(), 0755);
@@ -94,6 +127,11 @@ private slots:
     void readSwitchSettings();
     void saveRoundTrip_data();
     void saveRoundTrip();
+    void namesRelativeToTheWorkingFolder_data();
+    void namesRelativeToTheWorkingFolder();
+    void descriptorsClosed();
+    void fullFileSystem_data();
+    void fullFileSystem();
     void permissions_data();
     void permissions();
     void ownerKept();
@@ -432,6 +470,110 @@ void TestConfigFile::saveRoundTrip() {
         QVERIFY(file.Text().starts_with("; \u00C4nderung \U0001F600\r\n[switch_1]\r\n"));
     QVERIFY(SaveConfigFile(path, config, error));
     QCOMPARE(Read(path), saved);
+}
+
+void TestConfigFile::namesRelativeToTheWorkingFolder_data() {
+    QTest::addColumn<QString>("workingFolder");  // inside the temporary folder, which holds sub/
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("saved");  // where the file must land
+    QTest::newRow("bare name") << ""
+                               << "office.cfg"
+                               << "office.cfg";
+    QTest::newRow("dot slash") << ""
+                               << "./office.cfg"
+                               << "office.cfg";
+    QTest::newRow("relative path") << ""
+                                   << "sub/office.cfg"
+                                   << "sub/office.cfg";
+    QTest::newRow("parent folder") << "sub"
+                                   << "../office.cfg"
+                                   << "office.cfg";
+    QTest::newRow("blanks") << "sub"
+                            << "my office.cfg"
+                            << "sub/my office.cfg";
+    QTest::newRow("leading dash") << ""
+                                  << "-office.cfg"
+                                  << "-office.cfg";
+}
+
+void TestConfigFile::namesRelativeToTheWorkingFolder() {
+    QFETCH(QString, workingFolder);
+    QFETCH(QString, name);
+    QFETCH(QString, saved);
+    QTemporaryDir dir;
+    const std::filesystem::path folder = dir.path().toStdString();
+    std::filesystem::create_directory(folder / "sub");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder / workingFolder.toStdString());
+    const GatewayConfig config{SwitchSettings{5, 14, 1, 63, 2}, SwitchSettings{3, 7, 2, 0, 15}};
+    SaveError created, replaced;
+    // Once into a new file, once over the existing one.
+    const bool first = SaveConfigFile(name.toStdString(), config, created);
+    const bool second = SaveConfigFile(name.toStdString(), config, replaced);
+    const auto readBack = ReadConfigText(name.toStdString());
+    std::filesystem::current_path(before);
+    QVERIFY2(first, created.message.c_str());
+    QVERIFY2(second, replaced.message.c_str());
+    const std::string text = Read(folder / saved.toStdString());
+    QCOMPARE(ReadSwitchSettings(IniFile(text), "switch_1"), config.function2);
+    QCOMPARE(readBack, std::optional(text));
+}
+
+// Every read and save gives back each descriptor it opened, when it fails too.
+void TestConfigFile::descriptorsClosed() {
+    QTemporaryDir dir;
+    const std::filesystem::path folder = dir.path().toStdString();
+    const std::filesystem::path path = folder / "a.cfg";
+    Write(path, "[switch_0]\nmode=1\n");
+    const int before = OpenDescriptors();
+    QVERIFY(ReadConfigText(path).has_value());
+    QCOMPARE(OpenDescriptors(), before);
+    QVERIFY(!ReadConfigText(folder).has_value());
+    QCOMPARE(OpenDescriptors(), before);
+    SaveError error;
+    QVERIFY(SaveConfigFile(path, GatewayConfig{}, error));
+    QCOMPARE(OpenDescriptors(), before);
+    QVERIFY(SaveConfigFile(folder / "b.cfg", GatewayConfig{}, error));
+    QCOMPARE(OpenDescriptors(), before);
+    QVERIFY(!SaveConfigFile(folder / "missing" / "c.cfg", GatewayConfig{}, error));
+    QCOMPARE(OpenDescriptors(), before);
+}
+
+void TestConfigFile::fullFileSystem_data() {
+    QTest::addColumn<QString>("options");  // of the small tmpfs
+    QTest::addColumn<bool>("fill");        // its blocks taken before the save
+    QTest::newRow("no block left") << "size=16k" << true;
+    QTest::newRow("no file entry left") << "size=64k,nr_inodes=1" << false;
+}
+
+// A save into a full file system says so, not just that something went wrong.
+void TestConfigFile::fullFileSystem() {
+    QFETCH(QString, options);
+    QFETCH(bool, fill);
+    constexpr int CannotMount = 77;
+    QTemporaryDir dir;
+    const std::filesystem::path folder = dir.path().toStdString();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!MountPrivateTmpfs(folder, options.toStdString()))
+            _exit(CannotMount);
+        if (fill) {
+            const int fd = open((folder / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
+            const std::string block(4096, 'x');
+            while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
+            }
+        }
+        SaveError error;
+        if (SaveConfigFile(folder / "a.cfg", GatewayConfig{}, error))
+            _exit(1);
+        _exit(error.reason == SaveFailure::DiskFull ? 0 : 10 + static_cast<int>(error.reason));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == CannotMount)
+        QSKIP("no small file system can be mounted here (needs root or user namespaces)");
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 void TestConfigFile::permissions_data() {

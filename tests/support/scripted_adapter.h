@@ -26,6 +26,7 @@ public:
     std::uint32_t shortenWritesBy = 0;
     int pauses = 0;
     bool gone = false;  // what AdapterGone answers
+    std::uint32_t adapterCount = 1;  // what CountAdapters says, whatever OpenAdapter gave
 
     tmv14::AdapterHandle OpenAdapter() override { return &device_; }
     void CloseAdapter(tmv14::AdapterHandle) override {}
@@ -47,7 +48,7 @@ public:
         writes.emplace_back(buffer, buffer + length);
         return length > shortenWritesBy ? length - shortenWritesBy : 0;
     }
-    std::uint32_t CountAdapters() override { return 1; }
+    std::uint32_t CountAdapters() override { return adapterCount; }
     std::uint32_t GetAdapterProductId(tmv14::AdapterHandle) override { return productId_; }
     void SetAdapterReadTimeout(tmv14::AdapterHandle, std::uint32_t) override {}
     bool AdapterGone(tmv14::AdapterHandle) override { return gone; }

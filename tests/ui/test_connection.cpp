@@ -83,6 +83,10 @@ void TestConnection::connectFindsGateway_data() {
     QTest::newRow("0x10 and 0x50, 64-byte")
         << Setup({0x50, 0x10}, 1, ProductId::Large73) << 0x20 << 16 << 1;
     QTest::newRow("only at 127, 0x3AC4") << Setup({127}, 1, ProductId::SmallC4) << 0xFE << 127 << 0;
+    // The reply to the probe of address 5 (report 6) comes after its read timed out.
+    SimSetup late = Setup({0x10});
+    late.lateReport = 6;
+    QTest::newRow("a late reply at an empty address") << late << 0x20 << 16 << 1;
 }
 
 void TestConnection::connectFindsGateway() {
@@ -309,9 +313,22 @@ void TestConnection::readExamples_data() {
         << RegisterBlock{0x75, 0xFF, 0x06, 0x9E} << "SCENE1 RADIOS2 MODE2 GROUP2"
         << "5 6 0 0 / 4 -1 0 15 / targets 0 2"
         << "From 0 to 1";
-    QTest::newRow("0x00 0xFF 0x00 0x00") << RegisterBlock{0x00, 0xFF, 0x00, 0x00} << "DEVICE2"
+    // Behind a two-button Function 1 every Function 2 control stays disabled, whatever its
+    // bytes select.
+    QTest::newRow("0x00 0xFF 0x00 0x00") << RegisterBlock{0x00, 0xFF, 0x00, 0x00} << ""
                                          << "0 -1 0 0 / -1 -1 0 0 / targets 0 1"
                                          << "";
+    QTest::newRow("0x00 0x00 0x00 0x00") << RegisterBlock{0x00, 0x00, 0x00, 0x00} << "DEVICE1"
+                                         << "0 -1 0 0 / -1 -1 0 0 / targets 1 1"
+                                         << "";
+    QTest::newRow("two buttons, Function 2 on a group")
+        << RegisterBlock{0x01, 0xFF, 0x00, 0x8A} << ""
+        << "1 -1 0 0 / -1 -1 0 5 / targets 0 2"
+        << "";
+    QTest::newRow("two buttons, Function 2 on a scene")
+        << RegisterBlock{0x00, 0xFF, 0x34, 0xFF} << ""
+        << "0 -1 0 0 / 2 3 0 0 / targets 0 0"
+        << "";
     QTest::newRow("mode code 7") << RegisterBlock{0x07, 0x14, 0x00, 0xFF} << "DEVICE1"
                                  << "-1 -1 10 0 / -1 -1 0 0 / targets 1 0"
                                  << "";
