@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/dry_run.h"
+#include "cli/terminal_text.h"
 #include "cli/words.h"
 #include "link/connect.h"
 #include "link/reports.h"
@@ -34,7 +35,7 @@ ExitCode Finish(Context& context, json& document, ExitCode code, const std::stri
         }
         context.out << document.dump(2) << '\n';
     } else if (!message.empty()) {
-        context.err << "tmv14ctl: " << message << '\n';
+        context.err << "tmv14ctl: " << EscapeForTerminal(message, std::string::npos) << '\n';
     }
     return code;
 }
@@ -163,12 +164,81 @@ void AddGateway(json& document, std::uint8_t addressByte) {
     document["addressByte"] = addressByte;
 }
 
+// Why a path with no regular file behind it holds no configuration.
+std::string NotAFile(std::filesystem::file_type type, const std::error_code& ec) {
+    using std::filesystem::file_type;
+    switch (type) {
+        case file_type::not_found:
+            return "no such configuration file";
+        case file_type::directory:
+            return "a folder, not a configuration file";
+        case file_type::character:
+            return "a character device, not a configuration file";
+        case file_type::block:
+            return "a block device, not a configuration file";
+        case file_type::fifo:
+            return "a named pipe, not a configuration file";
+        case file_type::socket:
+            return "a socket, not a configuration file";
+        default:
+            break;
+    }
+    return ec ? ec.message() : "not a regular file";
+}
+
+// The values of a .cfg that select nothing in their lists, each with what the gateway gets
+// instead; values the selected mode and target do not use are left out.
+std::vector<std::string> ValuesOutsideLists(const IniFile& file, const GatewayConfig& loaded) {
+    const BlockWords written = DescribeBlock(EncodeRegisterBlock(loaded), LanguageEnglish);
+    std::vector<std::string> found;
+    for (int function = 0; function < 2; ++function) {
+        const std::string_view section =
+            function == 0 ? ConfigKey::Function1 : ConfigKey::Function2;
+        const SwitchSettings raw = ReadSwitchSettings(file, section);
+        const SwitchSettings& selected = function == 0 ? loaded.function1 : loaded.function2;
+        const FunctionWords& words = function == 0 ? written.function1 : written.function2;
+        if (words.unused) {
+            continue;  // behind a two-button Function 1 nothing of Function 2 is used
+        }
+        const auto check = [&](std::string_view key, int value, int chosen, int listSize,
+                               const std::string& instead) {
+            if (value != chosen) {
+                found.push_back("[" + std::string(section) + "] " + std::string(key) + "=" +
+                                std::to_string(value) + " is outside its list 0.." +
+                                std::to_string(listSize - 1) + "; Function " +
+                                std::to_string(function + 1) + " gets " + instead);
+            }
+        };
+        const int offset = function == 0 ? 0 : Function2ModeOffset;
+        check(ConfigKey::Mode, raw.modeIndex, selected.modeIndex, ModeCodeCount - offset,
+              words.mode);
+        if (const auto code = ModeOfIndex(selected.modeIndex, offset);
+            code && IsSceneMode(static_cast<int>(*code))) {
+            check(ConfigKey::Scene, raw.sceneIndex, selected.sceneIndex, SceneListSize(*code),
+                  words.SceneText());
+        }
+        const std::string target = "target " + words.target;
+        check(ConfigKey::AddressType, raw.addressKind, selected.addressKind,
+              static_cast<int>(AddressKind::Group) + 1, target);
+        if (selected.addressKind == static_cast<int>(AddressKind::Single)) {
+            check(ConfigKey::Address, raw.deviceIndex, selected.deviceIndex, DeviceCount, target);
+        }
+        if (selected.addressKind == static_cast<int>(AddressKind::Group)) {
+            check(ConfigKey::Group, raw.groupIndex, selected.groupIndex, GroupCount, target);
+        }
+    }
+    return found;
+}
+
 // The settings of a .cfg as Open Config selects them. A path that is no readable file, or a file
 // with neither function's keys, is refused: writing zeros to a gateway is no answer to a typo.
-std::optional<GatewayConfig> LoadConfigFile(const std::filesystem::path& path, std::string& error) {
+// Values outside their lists are taken as the dialog takes them, and named in `outside`.
+std::optional<GatewayConfig> LoadConfigFile(const std::filesystem::path& path, std::string& error,
+                                            std::vector<std::string>* outside = nullptr) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        error = path.string() + ": no such configuration file";
+    const auto type = std::filesystem::status(path, ec).type();
+    if (type != std::filesystem::file_type::regular) {
+        error = path.string() + ": " + NotAFile(type, ec);
         return std::nullopt;
     }
     const auto text = ReadConfigText(path);
@@ -188,7 +258,26 @@ std::optional<GatewayConfig> LoadConfigFile(const std::filesystem::path& path, s
         error = path.string() + ": not a configuration file (no switch_0 or switch_1 keys)";
         return std::nullopt;
     }
-    return LoadGatewayConfig(file);
+    const GatewayConfig loaded = LoadGatewayConfig(file);
+    if (outside) {
+        *outside = ValuesOutsideLists(file, loaded);
+    }
+    return loaded;
+}
+
+// Says on `err` which values of `file` fall outside their lists; with `strict`, that is a
+// refusal, returned as the message to end with.
+std::optional<std::string> TellOutside(Context& context, const std::filesystem::path& file,
+                                       const std::vector<std::string>& outside, bool strict) {
+    for (const std::string& line : outside) {
+        context.err << "tmv14ctl: " << EscapeForTerminal(file.string()) << ": "
+                    << (strict ? "" : "warning: ") << line << '\n';
+    }
+    if (strict && !outside.empty()) {
+        return file.string() + ": refused under --strict: " + std::to_string(outside.size()) +
+               (outside.size() == 1 ? " value" : " values") + " outside their lists";
+    }
+    return std::nullopt;
 }
 
 std::string SaveProblem(const std::filesystem::path& path, const SaveError& error) {
@@ -197,6 +286,8 @@ std::string SaveProblem(const std::filesystem::path& path, const SaveError& erro
             return path.string() + ": the folder does not exist";
         case SaveFailure::PermissionDenied:
             return path.string() + ": permission denied";
+        case SaveFailure::ReadOnly:
+            return path.string() + ": the file system is mounted read-only";
         case SaveFailure::NotRegularFile:
             return path.string() + ": not a regular file";
         case SaveFailure::DiskFull:
@@ -330,9 +421,13 @@ ExitCode WriteGateway(Context& context, const WriteRequest& request) {
     // Checked before the gateway is touched.
     std::optional<GatewayConfig> wanted;
     if (request.file) {
-        wanted = LoadConfigFile(*request.file, error);
+        std::vector<std::string> outside;
+        wanted = LoadConfigFile(*request.file, error, &outside);
         if (!wanted) {
             return Finish(context, document, ExitCode::FileError, error);
+        }
+        if (const auto refused = TellOutside(context, *request.file, outside, request.strict)) {
+            return Finish(context, document, ExitCode::FileError, *refused);
         }
     } else {
         wanted = ParseForms(request.function1Form.value_or(""), request.function2Form, error);
@@ -490,12 +585,16 @@ ExitCode EncodeForms(Context& context, const std::string& function1Form,
 }
 
 ExitCode Commission(Context& context, const std::filesystem::path& file, std::optional<int> count,
-                    const volatile std::sig_atomic_t& stop) {
+                    const volatile std::sig_atomic_t& stop, bool strict) {
     std::string error;
-    const auto wanted = LoadConfigFile(file, error);
+    std::vector<std::string> outside;
+    const auto wanted = LoadConfigFile(file, error, &outside);
+    json document;
     if (!wanted) {
-        json document;
         return Finish(context, document, ExitCode::FileError, error);
+    }
+    if (const auto refused = TellOutside(context, file, outside, strict)) {
+        return Finish(context, document, ExitCode::FileError, *refused);
     }
     const RegisterBlock block = EncodeRegisterBlock(*wanted);
     Adapter& adapter = context.adapter;

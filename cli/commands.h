@@ -50,6 +50,7 @@ struct WriteRequest {
     std::optional<std::string> function1Form;   // settings forms; without a Function 2 form
     std::optional<std::string> function2Form;   // Function 2 keeps what the gateway holds
     bool dryRun = false;
+    bool strict = false;  // a .cfg value outside its list refuses the file instead of a warning
 };
 
 // Reads the gateway, prints the difference to the wanted settings, then writes and verifies
@@ -69,9 +70,9 @@ ExitCode EncodeForms(Context& context, const std::string& function1Form,
 // The bench loop: for each adapter that appears, connect, write the file's settings, verify,
 // print one line, and wait for the adapter to go; each adapter is closed before the next.
 // Ends after `count` adapters, or when `stop` becomes nonzero, with a summary by outcome.
-// Says once on `err` when it waits for an adapter.
+// Says once on `err` when it waits for an adapter. `strict` as for WriteRequest.
 ExitCode Commission(Context& context, const std::filesystem::path& file, std::optional<int> count,
-                    const volatile std::sig_atomic_t& stop);
+                    const volatile std::sig_atomic_t& stop, bool strict = false);
 
 // The settings of Function 1 and, when its form is given, of Function 2 (else Function 2 keeps
 // the defaults). A Function 2 form behind a two-button Function 1 is refused; on a wrong form

@@ -28,6 +28,8 @@ std::string_view OutcomeName(ExitCode code) {
             return "some-failed";
         case ExitCode::AdapterLost:
             return "adapter-lost";
+        case ExitCode::OutputFailed:
+            return "output-failed";
     }
     return "unknown";
 }
@@ -45,7 +47,8 @@ std::string_view ExitCodeTable() {
            "  8   the read-back after the write did not arrive\n"
            "  9   file error: missing, unreadable or unwritable configuration file\n"
            "  10  commission: at least one gateway failed\n"
-           "  11  the adapter was unplugged during a transfer\n";
+           "  11  the adapter was unplugged during a transfer\n"
+           "  12  the output could not be written (standard output full or closed)\n";
 }
 
 }  // namespace tmv14::cli

@@ -3,11 +3,15 @@
 #include <poll.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "cli/words.h"
 #include "link/device_watch.h"
 #include "link/driver.h"
@@ -144,13 +148,77 @@ std::string Description() {
 std::string Footer() {
     return "\n" + SettingsFormHelp() +
            "\nMode names are German when the first of LC_ALL, LC_MESSAGES and LANG that is set is\n"
-           "de or de_DE (e.g. de_DE.UTF-8); any other locale gives English.\n\n" +
+           "de or de_DE (e.g. de_DE.UTF-8); any other locale gives English. --json is always\n"
+           "English.\n\n" +
            "--simulate " + SimSetupHelp() + "\n" + std::string(ExitCodeTable());
 }
 
-}  // namespace
+// The status, unless standard output lost what the command printed: a script that reads it would
+// take a missing or cut result for the real one.
+int CheckOutput(int status) {
+    errno = 0;
+    std::cout.flush();
+    const bool flushed = std::fflush(stdout) == 0;
+    const int reason = errno;
+    if (flushed && !std::cout.fail() && !std::ferror(stdout)) {
+        return status;
+    }
+    std::cerr << "tmv14ctl: cannot write to standard output: "
+              << (reason != 0 ? std::strerror(reason) : "write error");
+    if (status != 0) {
+        std::cerr << " (the command itself ended with exit status " << status << ")";
+    }
+    std::cerr << '\n';
+    return static_cast<int>(ExitCode::OutputFailed);
+}
 
-int RunTool(int argc, char** argv) {
+constexpr std::string_view NoBusPath =
+    "--bus needs the path of an I2C bus node, e.g. --bus=/dev/i2c-1";
+
+int Refuse(const std::string& message) {
+    std::cerr << "tmv14ctl: " << EscapeForTerminal(message, std::string::npos)
+              << "\nRun with --help for more information.\n";
+    return static_cast<int>(ExitCode::Usage);
+}
+
+// Reads the words CLI11 would read otherwise than the dialog program does, before it sees them.
+// --simulate takes its SETUP only after '=' (a bare one is the default setup); it is taken out
+// into `simulateText`. --bus= with nothing after '=' would take the next word as its path. A
+// "--" before the command ends the options: the word after it is the command, and every later
+// word a plain argument. Returns why the words are refused, or nothing.
+std::string TakeWords(std::vector<std::string>& words,
+                      const std::function<bool(const std::string&)>& isCommand,
+                      std::optional<std::string>& simulateText) {
+    constexpr std::string_view Simulate = "--simulate";
+    bool commandSeen = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string word = words[i];
+        if (word == "--") {
+            if (!commandSeen && i + 1 < words.size() && isCommand(words[i + 1])) {
+                std::swap(words[i], words[i + 1]);
+            }
+            break;
+        }
+        commandSeen = commandSeen || isCommand(word);
+        if (word == "--bus=") {
+            return std::string(NoBusPath);
+        }
+        if (word != Simulate && !word.starts_with(std::string(Simulate) + "=")) {
+            continue;
+        }
+        simulateText = word.substr(std::min(word.size(), Simulate.size() + 1));
+        words.erase(words.begin() + static_cast<std::ptrdiff_t>(i));
+        if (word == Simulate && i < words.size() && !words[i].starts_with('-') &&
+            !isCommand(words[i])) {
+            return "unexpected argument '" + words[i] +
+                   "': --simulate takes its SETUP after '=', as --simulate=SETUP";
+        }
+        --i;
+    }
+    return {};
+}
+
+int RunCommand(int argc, char** argv) {
     CLI::App app(Description(), "tmv14ctl");
     app.formatter(std::make_shared<ToolFormatter>());
     app.set_version_flag("--version", std::string("tmv14ctl ") + Version::Full);
@@ -158,20 +226,19 @@ int RunTool(int argc, char** argv) {
     app.require_subcommand(1);
     app.fallthrough();
 
-    std::string simulateText;
     bool trace = false;
     bool json = false;
-    CLI::Option* simulate =
-        app.add_option("--simulate", simulateText,
-                       "use a simulated adapter and gateway instead of USB hardware")
-            ->expected(0, 1)
-            ->option_text("[=SETUP]");
+    // Taken out of the words before CLI11 sees them (TakeWords); here for --help only.
+    bool simulateForHelp = false;
+    app.add_flag("--simulate", simulateForHelp,
+                 "use a simulated adapter and gateway instead of USB hardware")
+        ->option_text("[=SETUP]");
     std::string busPath;
-    app.add_option("--bus", busPath,
-                   "reach the gateway on this Linux I2C bus instead of the USB adapter "
-                   "(not with --simulate)")
-        ->option_text("=/dev/i2c-N")
-        ->excludes(simulate);
+    CLI::Option* busOption =
+        app.add_option("--bus", busPath,
+                       "reach the gateway on this Linux I2C bus instead of the USB adapter "
+                       "(not with --simulate)")
+            ->option_text("=/dev/i2c-N");
     app.add_flag("--trace", trace, "print every report and reply in hex on standard error");
     app.add_flag("--json", json, "print one JSON document (commission: one object per line)");
 
@@ -180,8 +247,9 @@ int RunTool(int argc, char** argv) {
 
     CLI::App* read = app.add_subcommand("read", "print registers 8-11 in bytes and in words");
     std::string saveTo;
-    read->add_option("--save", saveTo, "also save the settings as a .cfg file")
-        ->type_name("FILE.cfg");
+    CLI::Option* saveOption =
+        read->add_option("--save", saveTo, "also save the settings as a .cfg file")
+            ->type_name("FILE.cfg");
 
     CLI::App* write = app.add_subcommand(
         "write", "write settings from a .cfg file or settings forms, with a read-back check");
@@ -200,6 +268,9 @@ int RunTool(int argc, char** argv) {
     writeF2Option->needs(writeF1Option);
     write->add_flag("--dry-run", writeRequest.dryRun,
                     "print the difference and the reports of the write, write nothing");
+    const std::string strictHelp =
+        "refuse a .cfg with a value outside its list (exit 9) instead of a warning";
+    write->add_flag("--strict", writeRequest.strict, strictHelp);
 
     CLI::App* verify =
         app.add_subcommand("verify", "compare the gateway with a .cfg file; 1 when it differs");
@@ -228,37 +299,66 @@ int RunTool(int argc, char** argv) {
         ->required()
         ->type_name("FILE.cfg");
     CLI::Option* countOption =
-        commission->add_option("--count", commissionCount, "stop after N adapters")
-            ->check(CLI::PositiveNumber)
-            ->type_name("N");
+        commission->add_option("--count", commissionCount, "stop after N adapters")->type_name("N");
+    bool commissionStrict = false;
+    commission->add_flag("--strict", commissionStrict, strictHelp);
 
+    std::vector<std::string> words(argv + 1, argv + argc);
+    std::optional<std::string> simulateText;
+    const auto isCommand = [&app](const std::string& word) {
+        return !app.get_subcommands(
+                       [&word](CLI::App* command) { return command->check_name(word); })
+                    .empty();
+    };
+    if (const std::string refused = TakeWords(words, isCommand, simulateText); !refused.empty()) {
+        return Refuse(refused);
+    }
+    std::vector<char*> pointers{argv[0]};
+    for (std::string& word : words) {
+        pointers.push_back(word.data());
+    }
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() == 0) {
+            return app.exit(error);  // --help, --version
+        }
         // CLI11 takes a mistyped command or option for a missing command.
         if (dynamic_cast<const CLI::RequiredError*>(&error) && !app.remaining().empty() &&
             app.get_subcommands().empty()) {
             const std::string word = app.remaining().front();
-            std::cerr << "tmv14ctl: unknown " << (word.starts_with('-') ? "option" : "command")
-                      << " '" << word << "'\nRun with --help for more information.\n";
-            return static_cast<int>(ExitCode::Usage);
+            return Refuse("unknown " + std::string(word.starts_with('-') ? "option" : "command") +
+                          " '" + word + "'");
         }
-        const int status = app.exit(error);
-        return status == 0 ? 0 : static_cast<int>(ExitCode::Usage);
+        return Refuse(error.what());
+    }
+    if (busOption->count() > 0 && busPath.empty()) {
+        return Refuse(std::string(NoBusPath));
+    }
+    if (simulateText && busOption->count() > 0) {
+        return Refuse("--simulate excludes --bus");
+    }
+    if (countOption->count() > 0 && commissionCount < 1) {
+        return Refuse("--count: N must be 1 or more");
     }
 
     std::optional<SimSetup> setup;
-    if (simulate->count() > 0) {
+    if (simulateText) {
         std::string why;
-        setup = ParseSimSetup(simulateText, why);
+        setup = ParseSimSetup(*simulateText, why);
         if (!setup) {
-            std::cerr << "tmv14ctl: bad --simulate setup: " << why << '\n';
-            return static_cast<int>(ExitCode::Usage);
+            return Refuse("bad --simulate setup: " + why);
         }
     }
     ToolDriver driver = ChooseDriver(ToolDriverRequest(setup, busPath), trace);
-    Context context{driver.driver.adapter(),  driver.list, driver.wait, std::cout, std::cerr, json,
-                    LanguageFromEnvironment()};
+    // A script's JSON reads the same on every machine: mode names follow the locale in text only.
+    Context context{driver.driver.adapter(),
+                    driver.list,
+                    driver.wait,
+                    std::cout,
+                    std::cerr,
+                    json,
+                    json ? LanguageEnglish : LanguageFromEnvironment()};
 
     ExitCode code = ExitCode::Usage;
     if (app.got_subcommand("list")) {
@@ -266,8 +366,13 @@ int RunTool(int argc, char** argv) {
     } else if (app.got_subcommand("scan")) {
         code = ScanGateway(context);
     } else if (app.got_subcommand(read)) {
-        code = ReadGateway(
-            context, saveTo.empty() ? std::nullopt : std::optional<std::filesystem::path>(saveTo));
+        if (saveOption->count() > 0 && saveTo.empty()) {
+            std::cerr << "tmv14ctl: --save needs a file name\n";
+            return static_cast<int>(ExitCode::Usage);
+        }
+        code = ReadGateway(context, saveOption->count() > 0
+                                        ? std::optional<std::filesystem::path>(saveTo)
+                                        : std::nullopt);
     } else if (app.got_subcommand(write)) {
         if (writeFileOption->count() == 0 && writeF1Option->count() == 0) {
             std::cerr << "tmv14ctl: write needs FILE.cfg or --f1 SETTINGS\n";
@@ -293,9 +398,15 @@ int RunTool(int argc, char** argv) {
         CatchStopSignals();
         code = Commission(context, commissionFile,
                           countOption->count() > 0 ? std::optional(commissionCount) : std::nullopt,
-                          stopRequested);
+                          stopRequested, commissionStrict);
     }
     return static_cast<int>(code);
+}
+
+}  // namespace
+
+int RunTool(int argc, char** argv) {
+    return CheckOutput(RunCommand(argc, argv));
 }
 
 }  // namespace tmv14::cli

@@ -12,6 +12,8 @@ Driver MakeDriver(const DriverRequest& request, std::ostream* trace,
         SimSetup setup = *request.simulation;
         setup.realTime = true;  // pauses and timeouts take the time the real adapter takes
         auto simulated = std::make_unique<SimAdapter>(std::move(setup));
+        // Nobody reads a program's transcript; a bench run waiting for hours must not grow.
+        simulated->LimitTranscript(ProgramTranscriptCalls);
         chosen.simulator = simulated.get();
         chosen.driver = std::move(simulated);
     } else if (request.bus) {

@@ -33,6 +33,9 @@ struct Driver {
     Adapter& adapter() { return tracer ? static_cast<Adapter&>(*tracer) : *driver; }
 };
 
+// The calls a program's simulator keeps in its transcript (SimAdapter::LimitTranscript).
+inline constexpr std::size_t ProgramTranscriptCalls = 1000;
+
 // Builds the requested driver; the simulator runs in real time. With `trace` set, every call
 // is written there. `busProblem` hears what the I2C bus driver finds wrong; `usbBackend` is
 // the hidapi backend unless a test stands in for it.

@@ -510,6 +510,15 @@ void SimAdapter::Pause(std::chrono::milliseconds duration) {
     }
 }
 
+void SimAdapter::Record(SimCall call) {
+    transcript_.push_back(std::move(call));
+    // Dropped in halves, so that the oldest calls cost no move per call.
+    if (transcriptLimit_ > 0 && transcript_.size() >= 2 * transcriptLimit_) {
+        transcript_.erase(transcript_.begin(),
+                          transcript_.end() - static_cast<std::ptrdiff_t>(transcriptLimit_));
+    }
+}
+
 void SimAdapter::Unplug() {
     if (plugs_.empty()) {
         return;

@@ -102,6 +102,8 @@ public:
     // The device at a 7-bit address, or nullptr.
     SimI2cDevice* Device(int address) { return bus_.Device(address); }
     const std::vector<SimCall>& Transcript() const { return transcript_; }
+    // Keeps at least the last `calls` calls and at most twice as many; without a limit, all.
+    void LimitTranscript(std::size_t calls) { transcriptLimit_ = calls; }
     void ClearTranscript() { transcript_.clear(); }
     const SimSetup& Setup() const { return setup_; }
     // Product ids of the attached adapters, in the order OpenAdapter would take them.
@@ -121,7 +123,7 @@ private:
                                            bool busOn);
     std::vector<std::uint8_t> ExecuteRead(const std::uint8_t* report, std::uint32_t size,
                                           bool busOn);
-    void Record(SimCall call) { transcript_.push_back(std::move(call)); }
+    void Record(SimCall call);
     void NotifyDeviceChange();
     void ResetBus(bool withDevices);
     void PlugNextBenchAdapter();
@@ -132,6 +134,7 @@ private:
     // Every handle ever given out stays allocated, so a new one never repeats an old value.
     std::vector<std::unique_ptr<OpenedAdapter>> opened_;
     std::vector<SimCall> transcript_;
+    std::size_t transcriptLimit_ = 0;  // 0: no limit
     std::function<void()> deviceChangeListener_;
     std::chrono::steady_clock::time_point busFreeAt_;
     std::size_t benchPlugged_ = 0;  // bench adapters plugged in so far

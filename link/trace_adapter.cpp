@@ -10,6 +10,7 @@ namespace tmv14 {
 TracingAdapter::TracingAdapter(Adapter& inner, std::ostream& out) : inner_(inner), out_(out) {}
 
 std::ostream& TracingAdapter::Line(AdapterHandle handle) {
+    lastCount_.reset();
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     const auto millis =
@@ -61,7 +62,10 @@ std::uint32_t TracingAdapter::WriteAdapterReport(AdapterHandle handle, std::uint
 
 std::uint32_t TracingAdapter::CountAdapters() {
     const std::uint32_t count = inner_.CountAdapters();
-    Line(nullptr) << "count " << count << std::endl;
+    if (lastCount_ != count) {
+        Line(nullptr) << "count " << count << std::endl;
+        lastCount_ = count;
+    }
     return count;
 }
 

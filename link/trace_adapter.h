@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string_view>
@@ -10,7 +11,8 @@ namespace tmv14 {
 
 // Passes every call on to another adapter and writes one line per call to a stream: a local
 // time stamp to the millisecond, the handle, the operation and, for reports, the bytes in hex.
-// The product id, asked before every report, is written only when it changes.
+// The product id, asked before every report, is written only when it changes; a count only
+// when it changes or another line came between, as a waiting loop asks it without end.
 // This is what a user sends with a fault report. Only wrapped in when asked for; costs nothing
 // otherwise.
 class TracingAdapter final : public Adapter {
@@ -39,6 +41,7 @@ private:
 
     Adapter& inner_;
     std::ostream& out_;
+    std::optional<std::uint32_t> lastCount_;  // the count just traced, with no line since
     AdapterHandle lastProductHandle_ = nullptr;
     std::uint32_t lastProductId_ = 0;
 };

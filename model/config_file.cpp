@@ -1,6 +1,7 @@
 #include "model/config_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,8 +61,9 @@ SaveFailure ReasonOf(int errorNumber) {
             return SaveFailure::FolderMissing;
         case EACCES:
         case EPERM:
-        case EROFS:
             return SaveFailure::PermissionDenied;
+        case EROFS:
+            return SaveFailure::ReadOnly;
         case ENOSPC:
         case EDQUOT:
             return SaveFailure::DiskFull;
@@ -143,6 +145,29 @@ std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, Sa
     return text;
 }
 
+// Through a link, the file it points to is replaced, not the link; weakly_canonical alone would
+// keep a link whose target does not exist yet, and the rename would put a file in its place.
+std::filesystem::path LinkTarget(std::filesystem::path path, std::error_code& ec) {
+    path = std::filesystem::absolute(path, ec);  // a bare name has a folder to open too
+    if (ec) {
+        return {};
+    }
+    constexpr int MaxLinks = 40;  // as the kernel follows before ELOOP
+    for (int followed = 0; std::filesystem::is_symlink(path, ec); ++followed) {
+        if (followed == MaxLinks) {
+            ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+            return {};
+        }
+        const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+        if (ec) {
+            return {};
+        }
+        path = path.parent_path() / target;  // an absolute target replaces the whole
+    }
+    ec.clear();  // is_symlink's "not found" is the new file's normal case
+    return std::filesystem::weakly_canonical(path, ec);
+}
+
 }  // namespace
 
 std::int32_t ReadConfigInt(const IniFile& file, std::string_view section, std::string_view key) {
@@ -219,12 +244,7 @@ std::filesystem::path SavingFileName(const std::filesystem::path& path) {
 bool ReplaceConfigFile(const std::filesystem::path& requested, std::string_view content,
                        SaveError& error) {
     std::error_code ec;
-    // Through a link, the file it points to is replaced, not the link. Made absolute first: a
-    // bare name would otherwise have no folder to open.
-    std::filesystem::path path = std::filesystem::absolute(requested, ec);
-    if (!ec) {
-        path = std::filesystem::weakly_canonical(path, ec);
-    }
+    const std::filesystem::path path = LinkTarget(requested, ec);
     if (ec) {
         return Fail(error, requested, ec.value());
     }
@@ -243,6 +263,9 @@ bool ReplaceConfigFile(const std::filesystem::path& requested, std::string_view 
     if (folder < 0) {
         return Fail(error, folderPath);
     }
+    // Saves into one folder take turns: each clears and reuses the one hidden name, so two at
+    // once would find it taken. Released when the folder is closed; without locks, no turns.
+    flock(folder, LOCK_EX);
     const mode_t mode = exists ? existing.st_mode & 07777 : NewFileMode();
     const std::string savingName = SavingFileName(path).filename().string();
     unlinkat(folder, savingName.c_str(), 0);  // what a killed save left

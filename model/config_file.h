@@ -52,7 +52,14 @@ void WriteSwitchSettings(IniFile& file, std::string_view section, const SwitchSe
 std::optional<std::string> ReadConfigText(const std::filesystem::path& path);
 
 // Why a configuration file could not be saved.
-enum class SaveFailure { FolderMissing, PermissionDenied, NotRegularFile, DiskFull, Other };
+enum class SaveFailure {
+    FolderMissing,
+    PermissionDenied,
+    ReadOnly,  // the file system is mounted read-only
+    NotRegularFile,
+    DiskFull,
+    Other
+};
 
 struct SaveError {
     SaveFailure reason = SaveFailure::Other;
@@ -65,7 +72,8 @@ struct SaveError {
 // (the next save reuses it). A writable file in a folder that is not writable is updated in
 // place instead. A replaced file keeps its permission bits, and its owner and group where the
 // process may set them. A file that is not writable is refused as a plain write would be, and
-// anything but a regular file is refused too. Returns false and says why in `error` when the
+// anything but a regular file is refused too. A symbolic link stays: the file it points to is
+// written, and created when the link dangles. Returns false and says why in `error` when the
 // file could not be replaced; it is then as it was, except after a failed in-place update.
 bool ReplaceConfigFile(const std::filesystem::path& path, std::string_view content,
                        SaveError& error);

@@ -29,6 +29,7 @@ QString SaveFailureText(const SaveError& error, const QString& module) {
         case SaveFailure::FolderMissing:
             return LoadLangString(IDS_SAVE_FOLDER_MISSING, module);
         case SaveFailure::PermissionDenied:
+        case SaveFailure::ReadOnly:  // the box's words fit both
             return LoadLangString(IDS_SAVE_PERMISSION_DENIED, module);
         case SaveFailure::NotRegularFile:
             return LoadLangString(IDS_SAVE_NOT_REGULAR_FILE, module);

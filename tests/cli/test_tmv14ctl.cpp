@@ -21,11 +21,14 @@ struct Run {
 };
 
 // Runs the built tmv14ctl with `arguments` in `workingFolder` (else the test's own); `environment`
-// entries NAME=VALUE are set.
+// entries NAME=VALUE are set. With `outputFile`, standard output goes there.
 Run Tmv14ctl(const QStringList& arguments, const QStringList& environment = {},
-             const QString& workingFolder = {}) {
+             const QString& workingFolder = {}, const QString& outputFile = {}) {
     QProcess process;
     process.setWorkingDirectory(workingFolder);
+    if (!outputFile.isEmpty()) {
+        process.setStandardOutputFile(outputFile);
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         env.remove(QString::fromLatin1(name));
@@ -84,6 +87,15 @@ private slots:
     void commissionEndsOnSignal();
     void helpListsExitCodes();
     void helpOptionColumn();
+    void fullOutputFails_data();
+    void fullOutputFails();
+    void refusalsSayWhatIsWrong_data();
+    void refusalsSayWhatIsWrong();
+    void saveToReadOnlyMount();
+    void jsonStaysEnglish_data();
+    void jsonStaysEnglish();
+    void valuesOutsideListsNamed_data();
+    void valuesOutsideListsNamed();
 
 private:
     QTemporaryDir folder_;
@@ -163,6 +175,13 @@ void TestTmv14ctl::exitCodes_data() {
     QTest::newRow("save fails") << QStringList{"--simulate", "read", "--save",
                                                "/nonexistent/folder/x.cfg"}
                                 << 9 << "/nonexistent/folder/x.cfg: the folder does not exist";
+    QTest::newRow("options ended before the command")
+        << QStringList{"--simulate", "--", "scan"} << 0 << "0x10";
+    QTest::newRow("options ended after the command")
+        << QStringList{"--simulate", "verify", "--", "-x.cfg"} << 9
+        << "-x.cfg: no such configuration file";
+    QTest::newRow("save to an empty path")
+        << QStringList{"--simulate", "read", "--save", ""} << 2 << "--save needs a file name";
     // Report 6 is the probe of address 5, answered late: no later probe takes its reply.
     QTest::newRow("late reply") << QStringList{"--simulate=devices=10,late=6", "scan"} << 0
                                 << "0x10";
@@ -559,7 +578,165 @@ void TestTmv14ctl::helpListsExitCodes() {
         QVERIFY2(page.contains(manualEntry), qPrintable(manualEntry));
         ++codes;
     }
-    QCOMPARE(codes, 12);
+    QCOMPARE(codes, 13);
+}
+
+// A script reads the result on standard output: a result that could not be written is a failure.
+void TestTmv14ctl::fullOutputFails_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("ownStatus");  // the command's own, named on stderr when not 0
+    QTest::newRow("read") << QStringList{"--simulate", "read"} << 0;
+    QTest::newRow("json read") << QStringList{"--simulate", "--json", "read"} << 0;
+    QTest::newRow("json failure") << QStringList{"--simulate=adapters=0", "--json", "scan"} << 3;
+    QTest::newRow("commission") << QStringList{"--simulate", "commission", "EXAMPLE", "--count",
+                                               "1"}
+                                << 0;
+    QTest::newRow("help") << QStringList{"--help"} << 0;
+}
+
+void TestTmv14ctl::fullOutputFails() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, ownStatus);
+    arguments.replaceInStrings(QStringLiteral("EXAMPLE"), example_);
+    const Run run = Tmv14ctl(arguments, {}, {}, QStringLiteral("/dev/full"));
+    QCOMPARE(run.exitCode, 12);
+    QVERIFY2(run.err.startsWith("tmv14ctl: cannot write to standard output: "),
+             qPrintable(run.err));
+    QCOMPARE(run.err.contains(QStringLiteral("exit status %1").arg(ownStatus)), ownStatus != 0);
+}
+
+// One short line that names the fault; what the user typed comes back without control characters.
+void TestTmv14ctl::refusalsSayWhatIsWrong_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("line");  // the first line on stderr
+    QTest::newRow("count 0") << QStringList{"--simulate", "commission", "EXAMPLE", "--count", "0"}
+                             << 2 << "tmv14ctl: --count: N must be 1 or more";
+    QTest::newRow("CLI11's own") << QStringList{"encode"} << 2 << "tmv14ctl: --f1 is required";
+    QTest::newRow("a device")
+        << QStringList{"--simulate", "verify", "/dev/zero"} << 9
+        << "tmv14ctl: /dev/zero: a character device, not a configuration file";
+    QTest::newRow("a folder") << QStringList{"--simulate", "write", "/tmp"} << 9
+                              << "tmv14ctl: /tmp: a folder, not a configuration file";
+    const QString noBus =
+        QStringLiteral("tmv14ctl: --bus needs the path of an I2C bus node, e.g. --bus=/dev/i2c-1");
+    QTest::newRow("bus= empty") << QStringList{"--bus=", "read"} << 2 << noBus;
+    QTest::newRow("bus empty word") << QStringList{"--bus", "", "read"} << 2 << noBus;
+    QTest::newRow("setup as its own word")
+        << QStringList{"--simulate", "fault=lost-reply", "read"} << 2
+        << "tmv14ctl: unexpected argument 'fault=lost-reply': --simulate takes its SETUP after "
+           "'=', as --simulate=SETUP";
+    QTest::newRow("escape in a command") << QStringList{"raed\x1b]0;owned\x07"} << 2
+                                         << "tmv14ctl: unknown command 'raed\\x1b]0;owned\\x07'";
+    QTest::newRow("escape in a form")
+        << QStringList{"encode", "--f1", "on\u202eoff"} << 2
+        << "tmv14ctl: --f1: unknown mode 'on\\u{202e}off'; valid modes: dimming-2, on-off-2, "
+           "dimming-1, on-off-1, go-to-scene, jump-through-scenes, deadman-1";
+    QTest::newRow("escape in a path") << QStringList{"--simulate", "verify", "a\nb.cfg"} << 9
+                                      << "tmv14ctl: a\\x0ab.cfg: no such configuration file";
+}
+
+void TestTmv14ctl::refusalsSayWhatIsWrong() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, line);
+    arguments.replaceInStrings(QStringLiteral("EXAMPLE"), example_);
+    const Run run = Tmv14ctl(arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.err.section(QLatin1Char('\n'), 0, 0), line);
+}
+
+// Saving onto a read-only mount says so; needs a mount namespace of its own.
+void TestTmv14ctl::saveToReadOnlyMount() {
+    QTemporaryDir mount;
+    QProcess process;
+    process.start(QStringLiteral("unshare"),
+                  {"--map-root-user", "--mount", "sh", "-c",
+                   "mount -t tmpfs -o ro none \"$1\" || exit 77; shift; exec \"$@\"", "sh",
+                   mount.path(), QCoreApplication::applicationDirPath() + "/tmv14ctl", "--simulate",
+                   "read", "--save", mount.filePath("x.cfg")});
+    QVERIFY(process.waitForFinished(30000));
+    if (process.error() == QProcess::FailedToStart || process.exitCode() == 77) {
+        QSKIP("no mount namespace here");
+    }
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), 9);
+    QVERIFY2(errors.contains("x.cfg: the file system is mounted read-only"), qPrintable(errors));
+}
+
+// A script reads the same JSON on every machine: the locale changes the text output only.
+void TestTmv14ctl::jsonStaysEnglish_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("read") << QStringList{"read"};
+    QTest::newRow("write") << QStringList{"write", "EXAMPLE"};
+    QTest::newRow("verify") << QStringList{"verify", "EXAMPLE"};
+    QTest::newRow("decode") << QStringList{"decode", "54", "86", "03", "14"};
+}
+
+void TestTmv14ctl::jsonStaysEnglish() {
+    QFETCH(QStringList, arguments);
+    arguments.replaceInStrings(QStringLiteral("EXAMPLE"), example_);
+    arguments << QStringLiteral("--json") << QStringLiteral("--simulate=registers=54+86+03+14");
+    const Run german = Tmv14ctl(arguments, {"LANG=de_DE.UTF-8"});
+    QVERIFY2(german.out.contains("GO to scene"), qPrintable(german.out));
+    QCOMPARE(german.out, Tmv14ctl(arguments).out);
+}
+
+// The dialog writes a value outside its list without a word; the tool says what the gateway gets.
+void TestTmv14ctl::valuesOutsideListsNamed_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("arguments");  // FILE stands for the file
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("said");  // stderr lines after "tmv14ctl: FILE: "
+    QTest::newRow("in the lists") << ExampleFile << QStringList{"write", "FILE"} << 0
+                                  << QStringList{};
+    QTest::newRow("mode")
+        << QByteArray("[switch_0]\nmode=99\n") << QStringList{"write", "FILE"} << 0
+        << QStringList{
+               "warning: [switch_0] mode=99 is outside its list 0..6; Function 1 gets "
+               "DIMMING 2-Button-Operation"};
+    QTest::newRow("address type")
+        << QByteArray("[switch_0]\nmode=3\naddress_type=7\n[switch_1]\nmode=0\n")
+        << QStringList{"commission", "FILE", "--count", "1"} << 0
+        << QStringList{
+               "warning: [switch_0] address_type=7 is outside its list 0..2; Function 1 "
+               "gets target device 0"};
+    QTest::newRow("unused values are no matter")
+        << QByteArray("[switch_0]\nmode=2\nscene=40\naddress_type=1\ngroup=99\n[switch_1]\n")
+        << QStringList{"write", "FILE"} << 0 << QStringList{};
+    const QByteArray three(
+        "[switch_0]\naddress_type=2\ngroup=16\nmode=4\nscene=20\n[switch_1]\nmode=9\n");
+    const QStringList threeSaid{
+        "[switch_0] scene=20 is outside its list 0..15; Function 1 gets scene 15",
+        "[switch_0] group=16 is outside its list 0..15; Function 1 gets target group 15",
+        "[switch_1] mode=9 is outside its list 0..4; Function 2 gets no mode (code 0)",
+        "refused under --strict: 3 values outside their lists"};
+    QTest::newRow("strict write") << three << QStringList{"write", "FILE", "--strict"} << 9
+                                  << threeSaid;
+    QTest::newRow("strict commission")
+        << three << QStringList{"commission", "--strict", "FILE"} << 9 << threeSaid;
+}
+
+void TestTmv14ctl::valuesOutsideListsNamed() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, said);
+    const QString path = folder_.filePath(QStringLiteral("outside.cfg"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(file);
+    out.close();
+    arguments.replaceInStrings(QStringLiteral("FILE"), path);
+    const Run run = Tmv14ctl(QStringList{"--simulate"} + arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QStringList lines;
+    for (const QString& line : run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith("tmv14ctl: " + path + ": ")) {
+            lines << line.mid(QStringLiteral("tmv14ctl: : ").size() + path.size());
+        }
+    }
+    QCOMPARE(lines, said);
 }
 
 // Each option's description starts in the one column, on the option's own line.

@@ -28,6 +28,8 @@ private slots:
     void usbKeepsToTheRequestedVendor();
     void tracerOnlyWhenAsked();
     void simulatorIsHandedOut();
+    void programTranscriptStaysBounded_data();
+    void programTranscriptStaysBounded();
 };
 
 void TestDriver::usbKeepsToTheRequestedVendor_data() {
@@ -76,6 +78,26 @@ void TestDriver::simulatorIsHandedOut() {
     QVERIFY(driver.simulator);
     QVERIFY(driver.driver.get() == driver.simulator);
     QVERIFY(!driver.usb);
+}
+
+// A bench run waits for hours, asking the simulator all the while; its memory must not grow.
+void TestDriver::programTranscriptStaysBounded_data() {
+    QTest::addColumn<int>("calls");
+    QTest::newRow("a few") << 10;
+    QTest::newRow("a long wait") << 100000;
+}
+
+void TestDriver::programTranscriptStaysBounded() {
+    QFETCH(int, calls);
+    DriverRequest request;
+    request.simulation = SimSetup{};
+    Driver driver = MakeDriver(request, nullptr, {});
+    for (int i = 0; i < calls; ++i) {
+        driver.adapter().CountAdapters();
+    }
+    const std::size_t kept = driver.simulator->Transcript().size();
+    QVERIFY(kept >= std::min<std::size_t>(static_cast<std::size_t>(calls), ProgramTranscriptCalls));
+    QVERIFY(kept < 2 * ProgramTranscriptCalls);
 }
 
 QTEST_APPLESS_MAIN(TestDriver)

@@ -14,6 +14,8 @@ class TestTraceAdapter : public QObject {
 private slots:
     void tracesEveryReportWithTimeAndHandle();
     void passesResultsThrough();
+    void repeatedCountTracedOnce_data();
+    void repeatedCountTracedOnce();
 };
 
 namespace {
@@ -62,6 +64,40 @@ void TestTraceAdapter::tracesEveryReportWithTimeAndHandle() {
         QVERIFY2(match.hasMatch(), qPrintable(lines[i]));
         QCOMPARE(match.captured(1), expected[i]);
     }
+}
+
+// A loop that waits for an adapter asks the count without end; the trace says each answer once.
+void TestTraceAdapter::repeatedCountTracedOnce_data() {
+    QTest::addColumn<QString>("calls");  // c: count, u: unplug, o: open
+    QTest::addColumn<QString>("traced");
+    QTest::newRow("same answer") << "cccc"
+                                 << "count 1";
+    QTest::newRow("answer changes") << "ccuccc"
+                                    << "count 1|count 0";
+    QTest::newRow("another line between") << "ccocc"
+                                          << "count 1|open|count 1";
+}
+
+void TestTraceAdapter::repeatedCountTracedOnce() {
+    QFETCH(QString, calls);
+    QFETCH(QString, traced);
+    SimAdapter sim;
+    std::ostringstream out;
+    TracingAdapter adapter(sim, out);
+    for (const QChar call : calls) {
+        if (call == QLatin1Char('c')) {
+            adapter.CountAdapters();
+        } else if (call == QLatin1Char('u')) {
+            sim.Unplug();
+        } else {
+            adapter.OpenAdapter();
+        }
+    }
+    QStringList shown;
+    for (const QString& line : Lines(out)) {
+        shown << line.section(QLatin1Char(' '), 3);  // after the time stamp and the handle
+    }
+    QCOMPARE(shown.join(QLatin1Char('|')), traced);
 }
 
 void TestTraceAdapter::passesResultsThrough() {

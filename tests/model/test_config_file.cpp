@@ -118,6 +118,10 @@ private slots:
     void editsKeepEveryOtherLine_data();
     void editsKeepEveryOtherLine();
     void replaceFile();
+    void savedThroughLinks_data();
+    void savedThroughLinks();
+    void concurrentSavesAllSucceed_data();
+    void concurrentSavesAllSucceed();
     void privateProfileFiles_data();
     void privateProfileFiles();
     void readSwitchSettings();
@@ -274,6 +278,85 @@ void TestConfigFile::replaceFile() {
     QCOMPARE(ReadConfigText("/dev/zero"), std::nullopt);
     Write(folder / "nul.cfg", std::string("a\0b", 3));
     QCOMPARE(ReadConfigText(folder / "nul.cfg")->size(), 3u);
+}
+
+// A link stays a link, whether its file exists or not; the file it points to gets the content.
+void TestConfigFile::savedThroughLinks_data() {
+    QTest::addColumn<QStringList>("links");  // "NAME>TARGET": NAME links to TARGET; saved: first
+    QTest::addColumn<QString>("written");    // the file that gets the content; empty: refused
+    QTest::newRow("to an existing file") << QStringList{"l.cfg>t.cfg", "t.cfg"} << "t.cfg";
+    QTest::newRow("dangling") << QStringList{"l.cfg>t.cfg"} << "t.cfg";
+    QTest::newRow("dangling into a folder")
+        << QStringList{"l.cfg>sub/t.cfg", "sub/"} << "sub/t.cfg";
+    QTest::newRow("dangling, absolute") << QStringList{"l.cfg>/ABS/t.cfg"} << "t.cfg";
+    QTest::newRow("chain ending dangling") << QStringList{"l.cfg>m.cfg", "m.cfg>t.cfg"} << "t.cfg";
+    QTest::newRow("into a missing folder") << QStringList{"l.cfg>none/t.cfg"} << "";
+    QTest::newRow("loop") << QStringList{"l.cfg>m.cfg", "m.cfg>l.cfg"} << "";
+}
+
+void TestConfigFile::savedThroughLinks() {
+    QFETCH(QStringList, links);
+    QFETCH(QString, written);
+    QTemporaryDir dir;
+    const std::filesystem::path folder = dir.path().toStdString();
+    for (QString link : links) {
+        link.replace(QStringLiteral("/ABS"), dir.path());
+        const auto name = folder / link.section(QLatin1Char('>'), 0, 0).toStdString();
+        if (link.endsWith(QLatin1Char('/'))) {
+            std::filesystem::create_directory(name);
+        } else if (!link.contains(QLatin1Char('>'))) {
+            Write(name, "old");
+        } else {
+            std::filesystem::create_symlink(link.section(QLatin1Char('>'), 1).toStdString(), name);
+        }
+    }
+    SaveError error;
+    const bool saved = ReplaceConfigFile(folder / "l.cfg", "new", error);
+    QCOMPARE(saved, !written.isEmpty());
+    QVERIFY(std::filesystem::is_symlink(folder / "l.cfg"));
+    if (saved) {
+        QCOMPARE(Read(folder / written.toStdString()), std::string("new"));
+    }
+}
+
+// Saves of one file from several processes at once all succeed, and one of them is what stays.
+void TestConfigFile::concurrentSavesAllSucceed_data() {
+    QTest::addColumn<int>("processes");
+    QTest::addColumn<int>("size");
+    QTest::newRow("two, small") << 2 << 16;
+    QTest::newRow("four, large") << 4 << 100000;
+}
+
+void TestConfigFile::concurrentSavesAllSucceed() {
+    QFETCH(int, processes);
+    QFETCH(int, size);
+    QTemporaryDir dir;
+    const std::filesystem::path path = dir.path().toStdString() + "/shared.cfg";
+    std::vector<pid_t> children;
+    for (int i = 0; i < processes; ++i) {
+        const pid_t child = fork();
+        if (child == 0) {
+            const std::string content(static_cast<std::size_t>(size), static_cast<char>('a' + i));
+            SaveError error;
+            for (int save = 0; save < 200; ++save) {
+                if (!ReplaceConfigFile(path, content, error)) {
+                    _exit(1);
+                }
+            }
+            _exit(0);
+        }
+        children.push_back(child);
+    }
+    int failed = 0;
+    for (const pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        failed += !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    }
+    QCOMPARE(failed, 0);
+    const std::string kept = Read(path);
+    QCOMPARE(kept.size(), static_cast<std::size_t>(size));
+    QCOMPARE(std::count(kept.begin(), kept.end(), kept.front()), static_cast<long>(size));
 }
 
 void TestConfigFile::privateProfileFiles_data() {

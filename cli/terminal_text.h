@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tmv14::cli {
+
+// Whether a character would act on a terminal instead of showing: control and format
+// characters and the line and paragraph separators (the dialog program's rule).
+bool NeedsEscape(char32_t c);
+
+// `text` fit to show in a message: what NeedsEscape names, and bytes that are no UTF-8, become
+// \xNN or \u{NNNN}; after `maxCharacters` characters the rest is "...".
+std::string EscapeForTerminal(std::string_view text, std::size_t maxCharacters = 120);
+
+}  // namespace tmv14::cli
