@@ -25,7 +25,7 @@ public:
     std::vector<std::vector<std::uint8_t>> readBuffers;
     std::uint32_t shortenWritesBy = 0;
     int pauses = 0;
-    bool gone = false;  // what AdapterGone answers
+    bool gone = false;               // what AdapterGone answers
     std::uint32_t adapterCount = 1;  // what CountAdapters says, whatever OpenAdapter gave
 
     tmv14::AdapterHandle OpenAdapter() override { return &device_; }
