@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -100,10 +101,40 @@ void PrintChanges(Context& context, const RegisterBlock& before, const RegisterB
     }
 }
 
+// A scan that goes on until the user asks to stop.
+ScanProgress UntilStopped(const volatile std::sig_atomic_t* stop) {
+    return [stop](int) { return !stop || !*stop; };
+}
+
+bool StopAsked(const Context& context) {
+    return context.stop && *context.stop;
+}
+
+// Ctrl-C and SIGTERM wait while a register write and its read-back are on the bus: cut short, the
+// gateway could keep settings that nobody checked.
+class StopSignalsHeld {
+public:
+    StopSignalsHeld() {
+        sigset_t stopSignals;
+        sigemptyset(&stopSignals);
+        sigaddset(&stopSignals, SIGINT);
+        sigaddset(&stopSignals, SIGTERM);
+        sigprocmask(SIG_BLOCK, &stopSignals, &previous_);
+    }
+    ~StopSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    StopSignalsHeld(const StopSignalsHeld&) = delete;
+    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
 // An opened adapter; closed when the command ends, whatever the outcome.
 class Connection {
 public:
-    explicit Connection(Adapter& adapter) : adapter_(adapter), result_(ConnectGateway(adapter)) {}
+    explicit Connection(Context& context)
+        : adapter_(context.adapter),
+          result_(ConnectGateway(adapter_, UntilStopped(context.stop))) {}
     ~Connection() { adapter_.CloseAdapter(result_.handle); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -126,7 +157,15 @@ Failure AdapterLostFailure() {
     return {ExitCode::AdapterLost, "the adapter was unplugged"};
 }
 
-std::optional<Failure> ConnectFailure(ConnectOutcome outcome) {
+Failure InterruptedFailure() {
+    return {ExitCode::Interrupted, "interrupted; nothing was written"};
+}
+
+// Why a connection failed; a scan cut short by the user is no missing gateway.
+std::optional<Failure> ConnectFailure(ConnectOutcome outcome, bool stopped) {
+    if (stopped && outcome == ConnectOutcome::NoGateway) {
+        return InterruptedFailure();
+    }
     switch (outcome) {
         case ConnectOutcome::NoAdapter:
             return Failure{ExitCode::NoAdapter, "no adapter found"};
@@ -360,8 +399,8 @@ ExitCode ListAdapters(Context& context) {
 
 ExitCode ScanGateway(Context& context) {
     json document;
-    const Connection connection(context.adapter);
-    if (const auto failure = ConnectFailure(connection.Result().outcome)) {
+    const Connection connection(context);
+    if (const auto failure = ConnectFailure(connection.Result().outcome, StopAsked(context))) {
         return Finish(context, document, failure->code, failure->message);
     }
     AddGateway(document, connection.AddressByte());
@@ -374,7 +413,7 @@ ExitCode ScanGateway(Context& context) {
 // The registers of the gateway behind `connection`, its address noted in `document`; or why not.
 std::optional<Failure> ReadHeldBlock(Context& context, const Connection& connection, json& document,
                                      RegisterBlock& held) {
-    if (auto failure = ConnectFailure(connection.Result().outcome)) {
+    if (auto failure = ConnectFailure(connection.Result().outcome, StopAsked(context))) {
         return failure;
     }
     AddGateway(document, connection.AddressByte());
@@ -384,6 +423,10 @@ std::optional<Failure> ReadHeldBlock(Context& context, const Connection& connect
         if (context.adapter.AdapterGone(connection.Handle())) {
             return AdapterLostFailure();
         }
+        // A stop signal cuts a wait for a reply short.
+        if (StopAsked(context)) {
+            return InterruptedFailure();
+        }
         return Failure{ExitCode::ReadFailed, "the gateway's registers could not be read"};
     }
     held = *block;
@@ -392,7 +435,7 @@ std::optional<Failure> ReadHeldBlock(Context& context, const Connection& connect
 
 ExitCode ReadGateway(Context& context, const std::optional<std::filesystem::path>& saveTo) {
     json document;
-    const Connection connection(context.adapter);
+    const Connection connection(context);
     RegisterBlock held;
     if (const auto failure = ReadHeldBlock(context, connection, document, held)) {
         return Finish(context, document, failure->code, failure->message);
@@ -436,7 +479,7 @@ ExitCode WriteGateway(Context& context, const WriteRequest& request) {
         }
     }
 
-    const Connection connection(context.adapter);
+    const Connection connection(context);
     RegisterBlock held;
     if (const auto failure = ReadHeldBlock(context, connection, document, held)) {
         return Finish(context, document, failure->code, failure->message);
@@ -489,12 +532,23 @@ ExitCode WriteGateway(Context& context, const WriteRequest& request) {
         return Finish(context, document, ExitCode::Success);
     }
 
-    const WriteOutcome outcome =
-        WriteRegisterBlock(context.adapter, connection.Handle(), connection.AddressByte(), block);
+    if (StopAsked(context)) {
+        const Failure failure = InterruptedFailure();
+        return Finish(context, document, failure.code, failure.message);
+    }
+    WriteOutcome outcome;
+    {
+        const StopSignalsHeld held;
+        outcome = WriteRegisterBlock(context.adapter, connection.Handle(), connection.AddressByte(),
+                                     block);
+    }
     const Failure failure = WriteFailure(outcome);
     document["outcome"] = OutcomeName(failure.code);
     if (failure.code == ExitCode::Success && !context.json) {
         context.out << "written and verified\n";
+    }
+    if (StopAsked(context)) {
+        context.err << "tmv14ctl: stopped once the write had been sent and checked\n";
     }
     return Finish(context, document, failure.code, failure.message);
 }
@@ -506,7 +560,7 @@ ExitCode VerifyGateway(Context& context, const std::filesystem::path& file) {
     if (!wanted) {
         return Finish(context, document, ExitCode::FileError, error);
     }
-    const Connection connection(context.adapter);
+    const Connection connection(context);
     RegisterBlock held;
     if (const auto failure = ReadHeldBlock(context, connection, document, held)) {
         return Finish(context, document, failure->code, failure->message);
@@ -619,11 +673,16 @@ ExitCode Commission(Context& context, const std::filesystem::path& file, std::op
         if (stop) {
             break;
         }
-        const ConnectResult connected = ConnectGateway(adapter);
+        const ConnectResult connected = ConnectGateway(adapter, UntilStopped(&stop));
+        if (stop && connected.outcome == ConnectOutcome::NoGateway) {
+            adapter.CloseAdapter(connected.handle);  // cut short: this gateway was not done
+            break;
+        }
         ExitCode outcome = ExitCode::Success;
-        if (const auto failure = ConnectFailure(connected.outcome)) {
+        if (const auto failure = ConnectFailure(connected.outcome, false)) {
             outcome = failure->code;
         } else {
+            const StopSignalsHeld held;
             outcome = WriteFailure(WriteRegisterBlock(adapter, connected.handle,
                                                       connected.gatewayAddress, block))
                           .code;

@@ -33,6 +33,8 @@ struct Context {
     std::ostream& err;
     bool json = false;
     int language = LanguageEnglish;  // of the mode names
+    // Nonzero once the user asked to stop (Ctrl-C, SIGTERM); a scan then ends at the next probe.
+    const volatile std::sig_atomic_t* stop = nullptr;
 };
 
 // Prints the attached adapters.

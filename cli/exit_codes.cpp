@@ -28,6 +28,8 @@ std::string_view OutcomeName(ExitCode code) {
             return "some-failed";
         case ExitCode::AdapterLost:
             return "adapter-lost";
+        case ExitCode::Interrupted:
+            return "interrupted";
         case ExitCode::OutputFailed:
             return "output-failed";
     }
@@ -48,7 +50,8 @@ std::string_view ExitCodeTable() {
            "  9   file error: missing, unreadable or unwritable configuration file\n"
            "  10  commission: at least one gateway failed\n"
            "  11  the adapter was unplugged during a transfer\n"
-           "  12  the output could not be written (standard output full or closed)\n";
+           "  12  the output could not be written (standard output full or closed)\n"
+           "  130 interrupted by Ctrl-C or SIGTERM before anything was written\n";
 }
 
 }  // namespace tmv14::cli

@@ -19,6 +19,7 @@ enum class ExitCode : int {
     SomeGatewaysFailed = 10,  // commission: at least one gateway did not end verified
     AdapterLost = 11,         // the adapter was pulled out during a transfer
     OutputFailed = 12,        // standard output could not be written: the result is lost
+    Interrupted = 130,        // Ctrl-C or SIGTERM before anything was written
 };
 
 // Short name of an outcome, as --json and the commissioning lines print it.

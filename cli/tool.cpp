@@ -33,7 +33,7 @@ void RequestStop(int) {
     stopRequested = 1;
 }
 
-// Ctrl-C ends the bench loop between gateways, never in the middle of a write.
+// Ctrl-C ends a scan at the next probe and the bench loop between gateways, never a write.
 void CatchStopSignals() {
     struct sigaction action {};
     action.sa_handler = RequestStop;
@@ -358,7 +358,9 @@ int RunCommand(int argc, char** argv) {
                     std::cout,
                     std::cerr,
                     json,
-                    json ? LanguageEnglish : LanguageFromEnvironment()};
+                    json ? LanguageEnglish : LanguageFromEnvironment(),
+                    &stopRequested};
+    CatchStopSignals();
 
     ExitCode code = ExitCode::Usage;
     if (app.got_subcommand("list")) {
@@ -395,7 +397,6 @@ int RunCommand(int argc, char** argv) {
         code = EncodeForms(context, encodeF1,
                            encodeF2Option->count() > 0 ? std::optional(encodeF2) : std::nullopt);
     } else if (app.got_subcommand(commission)) {
-        CatchStopSignals();
         code = Commission(context, commissionFile,
                           countOption->count() > 0 ? std::optional(commissionCount) : std::nullopt,
                           stopRequested, commissionStrict);

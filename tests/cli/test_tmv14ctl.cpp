@@ -85,6 +85,8 @@ private slots:
     void commissionAfterAnUnplug();
     void commissionEndsOnSignal_data();
     void commissionEndsOnSignal();
+    void signalsDuringTransfers_data();
+    void signalsDuringTransfers();
     void helpListsExitCodes();
     void helpOptionColumn();
     void fullOutputFails_data();
@@ -559,6 +561,60 @@ void TestTmv14ctl::commissionEndsOnSignal() {
     QVERIFY2(errors.trimmed().endsWith(QStringLiteral("close")), qPrintable(errors.right(300)));
 }
 
+void TestTmv14ctl::signalsDuringTransfers_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("sentAfter");  // a trace line; the signal goes once it is printed
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");  // expected on standard output
+    QTest::addColumn<QString>("message");  // expected on standard error
+    const QString probe3 = QStringLiteral("write pipe 1 8/8: 03 02 07");
+    // A write is finished and checked before the tool stops.
+    QTest::newRow("Ctrl-C during a write")
+        << QStringList{"--simulate=latency=100", "--trace", "write", "EXAMPLE"}
+        << "write pipe 1 8/8: 02 C6" << SIGINT << 0 << "written and verified"
+        << "stopped once the write had been sent and checked";
+    // A scan ends at the next probe, long before the gateway at 0x7F.
+    QTest::newRow("SIGTERM during the scan")
+        << QStringList{"--simulate=latency=100,devices=7F", "--trace", "scan"} << probe3
+        << SIGTERM << 130 << "" << "interrupted; nothing was written";
+    QTest::newRow("Ctrl-C during a write's scan")
+        << QStringList{"--simulate=latency=100,devices=7F", "--trace", "write", "EXAMPLE"}
+        << probe3 << SIGINT << 130 << "" << "interrupted; nothing was written";
+    QTest::newRow("Ctrl-C during commission's scan")
+        << QStringList{"--simulate=latency=100,devices=7F", "--trace", "commission", "EXAMPLE"}
+        << probe3 << SIGINT << 0 << "0 gateways" << "";
+}
+
+void TestTmv14ctl::signalsDuringTransfers() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, sentAfter);
+    QFETCH(int, signal);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    QFETCH(QString, message);
+    arguments.replaceInStrings(QStringLiteral("EXAMPLE"), example_);
+    QProcess process;
+    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tmv14ctl"), arguments);
+    process.setReadChannel(QProcess::StandardError);
+    QString errors;
+    while (!errors.contains(sentAfter) && process.waitForReadyRead(10000)) {
+        errors += QString::fromUtf8(process.readAllStandardError());
+    }
+    QVERIFY2(errors.contains(sentAfter), qPrintable(errors));
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+    QVERIFY(process.waitForFinished(20000));
+    errors += QString::fromUtf8(process.readAllStandardError());
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == exitCode, qPrintable(out + errors.right(600)));
+    QVERIFY2(out.contains(output), qPrintable(out));
+    QVERIFY2(errors.contains(message), qPrintable(errors.right(600)));
+    // Nothing went on to the probe of 0x10.
+    QVERIFY(!errors.contains(QStringLiteral("write pipe 1 8/8: 03 02 21")) ||
+            sentAfter.contains(QStringLiteral("02 C6")));
+}
+
 // --help and the manual page list the same exit codes.
 void TestTmv14ctl::helpListsExitCodes() {
     const Run run = Tmv14ctl({"--help"});
@@ -578,7 +634,7 @@ void TestTmv14ctl::helpListsExitCodes() {
         QVERIFY2(page.contains(manualEntry), qPrintable(manualEntry));
         ++codes;
     }
-    QCOMPARE(codes, 13);
+    QCOMPARE(codes, 14);
 }
 
 // A script reads the result on standard output: a result that could not be written is a failure.

@@ -227,6 +227,11 @@ TABLE = [
      "emulate gadget --setup=bench=unplug-on-write+ok",
      WRITE_CFG + "tmv14ctl commission office.cfg --count 2 2>/dev/null",
      r"0x10  adapter-lost\n.*0x10  verified\n2 gateways: 1 adapter-lost, 1 verified", 10),
+    # Ctrl-C while hidraw waits for a reply: the write and its read-back are finished first.
+    ("Ctrl-C during a write", A70 + ",devices=01,latency=300",
+     "tmv14ctl --trace write %s > out 2> trace &\npid=$!; await ' 02 C6 ' trace; kill -INT $pid; "
+     "wait $pid; rc=$?; cat out; grep -v ' handle ' trace; (exit $rc)" % F1,
+     r"written and verified\n[\s\S]*stopped once the write had been sent and checked", 0),
     ("list the I2C buses", "stub", "tmv14ctl --bus=$bus list",
      r"product 0x3AC4  vendor -  /dev/i2c-\d+ \(SMBus stub driver\)", 0),
     ("read on an SMBus-only bus", "stub\ni2cset -y ${bus#/dev/i2c-} 0x10 0x08 0x04\n"
