@@ -228,7 +228,7 @@ TABLE = [
      WRITE_CFG + "tmv14ctl commission office.cfg --count 2 2>/dev/null",
      r"0x10  adapter-lost\n.*0x10  verified\n2 gateways: 1 adapter-lost, 1 verified", 10),
     # Ctrl-C while hidraw waits for a reply: the write and its read-back are finished first.
-    ("Ctrl-C during a write", A70 + ",devices=01,latency=300",
+    ("Ctrl-C during a write", A70 + ",devices=02,latency=300",
      "tmv14ctl --trace write %s > out 2> trace &\npid=$!; await ' 02 C6 ' trace; kill -INT $pid; "
      "wait $pid; rc=$?; cat out; grep -v ' handle ' trace; (exit $rc)" % F1,
      r"written and verified\n[\s\S]*stopped once the write had been sent and checked", 0),
