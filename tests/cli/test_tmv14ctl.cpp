@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "support/offscreen_test_main.h"
@@ -82,6 +83,7 @@ private slots:
     void germanModeNames_data();
     void germanModeNames();
     void commissionManyGateways();
+    void commissionSixtyGateways();
     void commissionAfterAnUnplug();
     void commissionEndsOnSignal_data();
     void commissionEndsOnSignal();
@@ -514,6 +516,49 @@ void TestTmv14ctl::commissionManyGateways() {
     QCOMPARE(allGood.out.count(QStringLiteral("  0x10  verified")), 3);
 }
 
+// Sixty adapters at a bench, every fault among them: each line is its own gateway's, the
+// summary adds them up, and the run ends.
+void TestTmv14ctl::commissionSixtyGateways() {
+    const std::vector<std::pair<QString, std::string>> kinds = {
+        {"ok", "verified"},
+        {"no-gateway", "no-gateway"},
+        {"ok", "verified"},
+        {"short-write", "write-failed"},
+        {"corrupt-readback", "mismatch"},
+        {"ok", "verified"},
+        {"unplug-on-write", "adapter-lost"},
+        {"ok", "verified"},
+        {"lost-reply", "read-back-failed"},
+        {"ok", "verified"},
+        {"lost-readback", "read-back-failed"},
+        {"ok", "verified"},
+    };
+    QStringList bench;
+    std::vector<std::string> expected;
+    std::map<std::string, int> counts;
+    for (int i = 0; i < 60; ++i) {
+        const auto& [item, outcome] = kinds[static_cast<std::size_t>(i) % kinds.size()];
+        bench << item;
+        expected.push_back(outcome);
+        ++counts[outcome];
+    }
+    const Run run = Tmv14ctl(
+        {"--simulate=bench=" + bench.join('+'), "--json", "commission", example_, "--count", "60"});
+    QCOMPARE(run.exitCode, 10);
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 61);
+    for (int i = 0; i < 60; ++i) {
+        const json entry = Parse(lines[i]);
+        QVERIFY2(entry["outcome"] == expected[static_cast<std::size_t>(i)],
+                 qPrintable(QStringLiteral("gateway %1: ").arg(i + 1) + lines[i]));
+    }
+    const json summary = Parse(lines.last());
+    QCOMPARE(summary["total"].get<int>(), 60);
+    for (const auto& [outcome, count] : counts) {
+        QCOMPARE(summary["summary"][outcome].get<int>(), count);
+    }
+}
+
 // Each adapter is closed before the next is opened, and each gateway's result is its own.
 void TestTmv14ctl::commissionAfterAnUnplug() {
     const Run run = Tmv14ctl({"--simulate=bench=unplug-on-write+ok+ok", "--trace", "commission",
@@ -566,7 +611,7 @@ void TestTmv14ctl::signalsDuringTransfers_data() {
     QTest::addColumn<QString>("sentAfter");  // a trace line; the signal goes once it is printed
     QTest::addColumn<int>("signal");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("output");  // expected on standard output
+    QTest::addColumn<QString>("output");   // expected on standard output
     QTest::addColumn<QString>("message");  // expected on standard error
     const QString probe3 = QStringLiteral("write pipe 1 8/8: 03 02 07");
     // A write is finished and checked before the tool stops.
@@ -576,14 +621,17 @@ void TestTmv14ctl::signalsDuringTransfers_data() {
         << "stopped once the write had been sent and checked";
     // A scan ends at the next probe, long before the gateway at 0x7F.
     QTest::newRow("SIGTERM during the scan")
-        << QStringList{"--simulate=latency=100,devices=7F", "--trace", "scan"} << probe3
-        << SIGTERM << 130 << "" << "interrupted; nothing was written";
+        << QStringList{"--simulate=latency=100,devices=7F", "--trace", "scan"} << probe3 << SIGTERM
+        << 130 << ""
+        << "interrupted; nothing was written";
     QTest::newRow("Ctrl-C during a write's scan")
-        << QStringList{"--simulate=latency=100,devices=7F", "--trace", "write", "EXAMPLE"}
-        << probe3 << SIGINT << 130 << "" << "interrupted; nothing was written";
+        << QStringList{"--simulate=latency=100,devices=7F", "--trace", "write", "EXAMPLE"} << probe3
+        << SIGINT << 130 << ""
+        << "interrupted; nothing was written";
     QTest::newRow("Ctrl-C during commission's scan")
         << QStringList{"--simulate=latency=100,devices=7F", "--trace", "commission", "EXAMPLE"}
-        << probe3 << SIGINT << 0 << "0 gateways" << "";
+        << probe3 << SIGINT << 0 << "0 gateways"
+        << "";
 }
 
 void TestTmv14ctl::signalsDuringTransfers() {
