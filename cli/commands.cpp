@@ -103,7 +103,8 @@ void PrintChanges(Context& context, const RegisterBlock& before, const RegisterB
 // An opened adapter; closed when the command ends, whatever the outcome.
 class Connection {
 public:
-    explicit Connection(Adapter& adapter) : adapter_(adapter), result_(ConnectGateway(adapter)) {}
+    Connection(Adapter& adapter, ScanRange range)
+        : adapter_(adapter), result_(ConnectGateway(adapter, {}, range)) {}
     ~Connection() { adapter_.CloseAdapter(result_.handle); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -126,7 +127,20 @@ Failure AdapterLostFailure() {
     return {ExitCode::AdapterLost, "the adapter was unplugged"};
 }
 
-std::optional<Failure> ConnectFailure(ConnectOutcome outcome) {
+constexpr std::string_view NotConfirmed = "nothing written: the write was not confirmed";
+
+std::string NoGatewayMessage(ScanRange range) {
+    if (range.first == range.last) {
+        return "no gateway answered at " + Hex(static_cast<unsigned>(range.first), 2);
+    }
+    if (range == ScanRange{}) {
+        return "no gateway answered at addresses 1 to 127";
+    }
+    return "no gateway answered at addresses " + Hex(static_cast<unsigned>(range.first), 2) +
+           " to " + Hex(static_cast<unsigned>(range.last), 2);
+}
+
+std::optional<Failure> ConnectFailure(ConnectOutcome outcome, ScanRange range) {
     switch (outcome) {
         case ConnectOutcome::NoAdapter:
             return Failure{ExitCode::NoAdapter, "no adapter found"};
@@ -134,7 +148,7 @@ std::optional<Failure> ConnectFailure(ConnectOutcome outcome) {
             return Failure{ExitCode::SeveralAdapters,
                            "not exactly one adapter attached; attach only one"};
         case ConnectOutcome::NoGateway:
-            return Failure{ExitCode::NoGateway, "no gateway answered at addresses 1 to 127"};
+            return Failure{ExitCode::NoGateway, NoGatewayMessage(range)};
         case ConnectOutcome::AdapterLost:
             return AdapterLostFailure();
         case ConnectOutcome::Connected:
@@ -360,8 +374,8 @@ ExitCode ListAdapters(Context& context) {
 
 ExitCode ScanGateway(Context& context) {
     json document;
-    const Connection connection(context.adapter);
-    if (const auto failure = ConnectFailure(connection.Result().outcome)) {
+    const Connection connection(context.adapter, context.scanRange);
+    if (const auto failure = ConnectFailure(connection.Result().outcome, context.scanRange)) {
         return Finish(context, document, failure->code, failure->message);
     }
     AddGateway(document, connection.AddressByte());
@@ -374,7 +388,7 @@ ExitCode ScanGateway(Context& context) {
 // The registers of the gateway behind `connection`, its address noted in `document`; or why not.
 std::optional<Failure> ReadHeldBlock(Context& context, const Connection& connection, json& document,
                                      RegisterBlock& held) {
-    if (auto failure = ConnectFailure(connection.Result().outcome)) {
+    if (auto failure = ConnectFailure(connection.Result().outcome, context.scanRange)) {
         return failure;
     }
     AddGateway(document, connection.AddressByte());
@@ -392,7 +406,7 @@ std::optional<Failure> ReadHeldBlock(Context& context, const Connection& connect
 
 ExitCode ReadGateway(Context& context, const std::optional<std::filesystem::path>& saveTo) {
     json document;
-    const Connection connection(context.adapter);
+    const Connection connection(context.adapter, context.scanRange);
     RegisterBlock held;
     if (const auto failure = ReadHeldBlock(context, connection, document, held)) {
         return Finish(context, document, failure->code, failure->message);
@@ -436,7 +450,7 @@ ExitCode WriteGateway(Context& context, const WriteRequest& request) {
         }
     }
 
-    const Connection connection(context.adapter);
+    const Connection connection(context.adapter, context.scanRange);
     RegisterBlock held;
     if (const auto failure = ReadHeldBlock(context, connection, document, held)) {
         return Finish(context, document, failure->code, failure->message);
@@ -489,6 +503,9 @@ ExitCode WriteGateway(Context& context, const WriteRequest& request) {
         return Finish(context, document, ExitCode::Success);
     }
 
+    if (context.confirmWrite && !context.confirmWrite(connection.AddressByte() >> 1)) {
+        return Finish(context, document, ExitCode::Usage, std::string(NotConfirmed));
+    }
     const WriteOutcome outcome =
         WriteRegisterBlock(context.adapter, connection.Handle(), connection.AddressByte(), block);
     const Failure failure = WriteFailure(outcome);
@@ -506,7 +523,7 @@ ExitCode VerifyGateway(Context& context, const std::filesystem::path& file) {
     if (!wanted) {
         return Finish(context, document, ExitCode::FileError, error);
     }
-    const Connection connection(context.adapter);
+    const Connection connection(context.adapter, context.scanRange);
     RegisterBlock held;
     if (const auto failure = ReadHeldBlock(context, connection, document, held)) {
         return Finish(context, document, failure->code, failure->message);
@@ -604,6 +621,7 @@ ExitCode Commission(Context& context, const std::filesystem::path& file, std::op
         context.out << "writing " << HexBytes(block) << " to each gateway; Ctrl-C ends\n";
     }
     bool toldWaiting = false;
+    std::uint8_t confirmed = 0;  // the address byte the user agreed to write to
     const auto waitForAdapters = [&] {
         if (!toldWaiting) {
             context.err << "tmv14ctl: waiting for the next adapter: pull out the one in use and "
@@ -619,11 +637,19 @@ ExitCode Commission(Context& context, const std::filesystem::path& file, std::op
         if (stop) {
             break;
         }
-        const ConnectResult connected = ConnectGateway(adapter);
+        const ConnectResult connected = ConnectGateway(adapter, {}, context.scanRange);
         ExitCode outcome = ExitCode::Success;
-        if (const auto failure = ConnectFailure(connected.outcome)) {
+        if (const auto failure = ConnectFailure(connected.outcome, context.scanRange)) {
             outcome = failure->code;
-        } else {
+        } else if (context.confirmWrite && connected.gatewayAddress != confirmed) {
+            // Asked again only when another device answers first.
+            if (!context.confirmWrite(connected.gatewayAddress >> 1)) {
+                adapter.CloseAdapter(connected.handle);
+                return Finish(context, document, ExitCode::Usage, std::string(NotConfirmed));
+            }
+            confirmed = connected.gatewayAddress;
+        }
+        if (outcome == ExitCode::Success) {
             outcome = WriteFailure(WriteRegisterBlock(adapter, connected.handle,
                                                       connected.gatewayAddress, block))
                           .code;

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
+#include "cli/shared_bus.h"
 #include "support/offscreen_test_main.h"
 #include "ui/dialog_fixture.h"
 #include "ui/file_dialog.h"
@@ -96,6 +97,14 @@ private slots:
     void jsonStaysEnglish();
     void valuesOutsideListsNamed_data();
     void valuesOutsideListsNamed();
+    void busAddressParsed_data();
+    void busAddressParsed();
+    void scanRangeOfTheCommandLine_data();
+    void scanRangeOfTheCommandLine();
+    void consentToWrite_data();
+    void consentToWrite();
+    void answerAgrees_data();
+    void answerAgrees();
 
 private:
     QTemporaryDir folder_;
@@ -632,6 +641,35 @@ void TestTmv14ctl::refusalsSayWhatIsWrong_data() {
         << QStringList{"encode", "--f1", "on\u202eoff"} << 2
         << "tmv14ctl: --f1: unknown mode 'on\\u{202e}off'; valid modes: dimming-2, on-off-2, "
            "dimming-1, on-off-1, go-to-scene, jump-through-scenes, deadman-1";
+    QTest::newRow("address without a bus")
+        << QStringList{"--simulate", "--address=0x10", "read"} << 2
+        << "tmv14ctl: --address needs --bus: the USB adapter's bus holds the gateway alone";
+    QTest::newRow("reserved address")
+        << QStringList{"--bus=/dev/i2c-tmv14-none", "--address=0x78", "read"} << 2
+        << "tmv14ctl: --address: 0x78 is outside 0x08 to 0x77, the addresses a device may use";
+    QTest::newRow("address not a number")
+        << QStringList{"--bus=/dev/i2c-tmv14-none", "--address=gw", "read"} << 2
+        << "tmv14ctl: --address: 'gw' is not an I2C address, e.g. --address=0x10";
+    // Standard input is a pipe here: nobody can be asked.
+    const QString noTerminal = QStringLiteral(
+        "tmv14ctl: on a shared bus the device the scan finds may not be the gateway, and there is "
+        "no terminal to ask; name it with --address=0xNN or agree with -y");
+    QTest::newRow("write on a bus, no terminal")
+        << QStringList{"--bus=/dev/i2c-tmv14-none", "write", "EXAMPLE"} << 2 << noTerminal;
+    QTest::newRow("commission on a bus, no terminal")
+        << QStringList{"--bus=/dev/i2c-tmv14-none", "commission", "EXAMPLE"} << 2 << noTerminal;
+    // Past the rule, the missing node is what ends them.
+    const QString noNode = QStringLiteral(
+        "tmv14ctl: /dev/i2c-tmv14-none: no such I2C bus node (is the i2c-dev module loaded?)");
+    QTest::newRow("write on a bus with -y")
+        << QStringList{"--bus=/dev/i2c-tmv14-none", "-y", "write", "EXAMPLE"} << 3 << noNode;
+    QTest::newRow("write on a bus with --address")
+        << QStringList{"--bus=/dev/i2c-tmv14-none", "--address=0x10", "write", "EXAMPLE"} << 3
+        << noNode;
+    QTest::newRow("a dry run on a bus writes nothing")
+        << QStringList{"--bus=/dev/i2c-tmv14-none", "write", "--dry-run", "EXAMPLE"} << 3 << noNode;
+    QTest::newRow("read on a bus")
+        << QStringList{"--bus=/dev/i2c-tmv14-none", "read"} << 3 << noNode;
     QTest::newRow("escape in a path") << QStringList{"--simulate", "verify", "a\nb.cfg"} << 9
                                       << "tmv14ctl: a\\x0ab.cfg: no such configuration file";
 }
@@ -740,6 +778,101 @@ void TestTmv14ctl::valuesOutsideListsNamed() {
 }
 
 // Each option's description starts in the one column, on the option's own line.
+void TestTmv14ctl::busAddressParsed_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("address");  // -1: refused
+    QTest::newRow("hex") << "0x10" << 0x10;
+    QTest::newRow("upper-case prefix") << "0X5a" << 0x5A;
+    QTest::newRow("decimal") << "16" << 0x10;
+    QTest::newRow("lowest regular") << "0x08" << 0x08;
+    QTest::newRow("highest regular") << "0x77" << 0x77;
+    QTest::newRow("reserved below") << "0x07" << -1;
+    QTest::newRow("reserved above") << "0x78" << -1;
+    QTest::newRow("eight bits") << "0x120" << -1;
+    QTest::newRow("prefix alone") << "0x" << -1;
+    QTest::newRow("trailing text") << "0x10h" << -1;
+    QTest::newRow("negative") << "-16" << -1;
+    QTest::newRow("empty") << "" << -1;
+}
+
+void TestTmv14ctl::busAddressParsed() {
+    QFETCH(QString, text);
+    QFETCH(int, address);
+    std::string error;
+    const auto parsed = cli::ParseBusAddress(text.toStdString(), error);
+    QCOMPARE(parsed.value_or(-1), address);
+    QCOMPARE(error.empty(), parsed.has_value());
+}
+
+void TestTmv14ctl::scanRangeOfTheCommandLine_data() {
+    QTest::addColumn<bool>("onBus");
+    QTest::addColumn<int>("named");  // -1: none
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::newRow("USB adapter: every address") << false << -1 << 1 << 127;
+    QTest::newRow("a bus: the regular addresses") << true << -1 << 0x08 << 0x77;
+    QTest::newRow("a bus with --address: that one") << true << 0x50 << 0x50 << 0x50;
+}
+
+void TestTmv14ctl::scanRangeOfTheCommandLine() {
+    QFETCH(bool, onBus);
+    QFETCH(int, named);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    const ScanRange range =
+        cli::ToolScanRange(onBus, named < 0 ? std::nullopt : std::optional<int>(named));
+    QCOMPARE(range.first, first);
+    QCOMPARE(range.last, last);
+}
+
+void TestTmv14ctl::consentToWrite_data() {
+    QTest::addColumn<bool>("onBus");
+    QTest::addColumn<bool>("addressNamed");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("writes");
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<int>("consent");
+    const int given = static_cast<int>(cli::WriteConsent::Given);
+    const int ask = static_cast<int>(cli::WriteConsent::Ask);
+    const int refused = static_cast<int>(cli::WriteConsent::Refused);
+    QTest::newRow("USB adapter") << false << false << false << true << false << given;
+    QTest::newRow("bus, terminal") << true << false << false << true << true << ask;
+    QTest::newRow("bus, no terminal") << true << false << false << true << false << refused;
+    QTest::newRow("bus, -y") << true << false << true << true << false << given;
+    QTest::newRow("bus, --address") << true << true << false << true << false << given;
+    QTest::newRow("bus, nothing written") << true << false << false << false << false << given;
+}
+
+void TestTmv14ctl::consentToWrite() {
+    QFETCH(bool, onBus);
+    QFETCH(bool, addressNamed);
+    QFETCH(bool, yes);
+    QFETCH(bool, writes);
+    QFETCH(bool, terminal);
+    QFETCH(int, consent);
+    QCOMPARE(static_cast<int>(cli::ConsentToWrite(onBus, addressNamed, yes, writes, terminal)),
+             consent);
+}
+
+void TestTmv14ctl::answerAgrees_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("agrees");
+    QTest::newRow("y") << "y" << true;
+    QTest::newRow("Y") << "Y" << true;
+    QTest::newRow("yes with blanks") << " Yes \r" << true;
+    QTest::newRow("just Enter") << "" << false;
+    QTest::newRow("n") << "n" << false;
+    QTest::newRow("yes and more") << "yesterday" << false;
+}
+
+void TestTmv14ctl::answerAgrees() {
+    QFETCH(QString, answer);
+    QFETCH(bool, agrees);
+    QCOMPARE(cli::AnswerAgrees(answer.toStdString()), agrees);
+    QVERIFY(cli::WriteQuestion("/dev/i2c-1", 0x10) ==
+            "Write registers 8-11 of the device at 0x10 on /dev/i2c-1? [y/N] ");
+}
+
 void TestTmv14ctl::helpOptionColumn() {
     const Run run = Tmv14ctl({"--help"});
     QCOMPARE(run.exitCode, 0);
