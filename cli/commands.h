@@ -36,7 +36,7 @@ struct Context {
     int language = LanguageEnglish;  // of the mode names
     ScanRange scanRange{};           // the addresses a connection probes
     // Asked before the registers of the device at a 7-bit address are written; none: go ahead.
-    std::function<bool(int address)> confirmWrite;
+    std::function<bool(int address)> confirmWrite{};
 };
 
 // Prints the attached adapters.

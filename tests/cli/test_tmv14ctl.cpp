@@ -3,8 +3,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
+#include "cli/commands.h"
 #include "cli/shared_bus.h"
+#include "link/sim_adapter.h"
 #include "support/offscreen_test_main.h"
 #include "ui/dialog_fixture.h"
 #include "ui/file_dialog.h"
@@ -105,6 +108,8 @@ private slots:
     void consentToWrite();
     void answerAgrees_data();
     void answerAgrees();
+    void writeAsksBeforeWriting_data();
+    void writeAsksBeforeWriting();
 
 private:
     QTemporaryDir folder_;
@@ -871,6 +876,56 @@ void TestTmv14ctl::answerAgrees() {
     QCOMPARE(cli::AnswerAgrees(answer.toStdString()), agrees);
     QVERIFY(cli::WriteQuestion("/dev/i2c-1", 0x10) ==
             "Write registers 8-11 of the device at 0x10 on /dev/i2c-1? [y/N] ");
+}
+
+void TestTmv14ctl::writeAsksBeforeWriting_data() {
+    QTest::addColumn<QString>("devices");
+    QTest::addColumn<bool>("named");  // the scan range is 0x10 alone, else the regular addresses
+    QTest::addColumn<bool>("agree");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QList<int>>("asked");
+    QTest::addColumn<QList<int>>("written");  // the devices whose register 8 changed
+    QTest::newRow("agreed") << "10" << false << true << 0 << QList<int>{0x10} << QList<int>{0x10};
+    QTest::newRow("declined") << "10" << false << false << 2 << QList<int>{0x10} << QList<int>{};
+    QTest::newRow("the scan passes over 0x03")
+        << "03+10" << false << true << 0 << QList<int>{0x10} << QList<int>{0x10};
+    QTest::newRow("the device found first is the one asked about")
+        << "10+50" << false << false << 2 << QList<int>{0x10} << QList<int>{};
+    QTest::newRow("a named address past another device")
+        << "08+10" << true << true << 0 << QList<int>{0x10} << QList<int>{0x10};
+}
+
+// The question names the device the write goes to, and a no writes nothing.
+void TestTmv14ctl::writeAsksBeforeWriting() {
+    QFETCH(QString, devices);
+    QFETCH(bool, named);
+    QFETCH(bool, agree);
+    QFETCH(int, exitCode);
+    QFETCH(QList<int>, asked);
+    QFETCH(QList<int>, written);
+    std::string error;
+    const auto setup = ParseSimSetup("devices=" + devices.toStdString(), error);
+    QVERIFY2(setup, error.c_str());
+    SimAdapter sim(*setup);
+    std::ostringstream out, err;
+    cli::Context context{sim, {}, {}, out, err};
+    context.scanRange = named ? ScanRange{0x10, 0x10} : RegularAddresses;
+    QList<int> questions;
+    context.confirmWrite = [&](int address) {
+        questions << address;
+        return agree;
+    };
+    cli::WriteRequest request;
+    request.function1Form = "on-off-2,device=5";
+    QCOMPARE(static_cast<int>(cli::WriteGateway(context, request)), exitCode);
+    QCOMPARE(questions, asked);
+    QList<int> changed;
+    for (int address : setup->deviceAddresses) {
+        if (sim.Device(address)->registers[8] != 0) {
+            changed << address;
+        }
+    }
+    QCOMPARE(changed, written);
 }
 
 void TestTmv14ctl::helpOptionColumn() {
