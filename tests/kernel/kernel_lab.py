@@ -41,6 +41,7 @@ INIT = r"""#!/bin/sh
 mount -t proc proc /proc
 mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
+mkdir -p /dev/pts && mount -t devpts devpts /dev/pts
 mount -t tmpfs run /run
 mount -t tmpfs tmp /tmp
 echo 1 > /proc/sys/kernel/printk
@@ -253,6 +254,17 @@ TABLE = [
      r"written and verified\n0x03$", 0),
     ("scan on a bus passes over the reserved addresses", "stub chip_addr=0x03,0x10",
      "tmv14ctl --bus=$bus scan", r"^0x10$", 0),
+    # The question comes through a terminal, which may echo the answer and end lines in \r\n.
+    ("write on a bus asks on the terminal; y writes", "stub",
+     "printf 'y\\n' | script -qec \"tmv14ctl --bus=$bus write %s\" /dev/null; rc=$?; "
+     "i2cget -y ${bus#/dev/i2c-} 0x10 0x08; (exit $rc)" % F1,
+     r"Write registers 8-11 of the device at 0x10 on /dev/i2c-\d+\? \[y/N\] (y?\r?\n)?"
+     r"written and verified\r?\n[\s\S]*^0x03$", 0),
+    ("write on a bus asks on the terminal; Enter alone writes nothing", "stub",
+     "printf '\\n' | script -qec \"tmv14ctl --bus=$bus write %s\" /dev/null; rc=$?; "
+     "i2cget -y ${bus#/dev/i2c-} 0x10 0x08; (exit $rc)" % F1,
+     r"\[y/N\] (\r?\n)?tmv14ctl: nothing written: the write was not confirmed\r?\n[\s\S]*^0x00$",
+     2),
     ("write on a bus without a terminal is refused", "stub",
      "tmv14ctl --bus=$bus write %s; rc=$?; i2cget -y ${bus#/dev/i2c-} 0x10 0x08; (exit $rc)" % F1,
      r"no terminal to ask; name it with --address=0xNN or agree with -y\n[\s\S]*^0x00$", 2),
@@ -356,6 +368,9 @@ def build_initramfs(args, release, work):
     for tool in I2C_TOOLS:
         if shutil.which(tool):
             stage.copy_with_libraries(shutil.which(tool), "/usr/sbin/" + tool)
+    # util-linux script gives a command a terminal to ask its question on.
+    if shutil.which("script"):
+        stage.copy_with_libraries(shutil.which("script"), "/usr/bin/script")
 
     modules = "/lib/modules/" + release
     for module in MODULES:
