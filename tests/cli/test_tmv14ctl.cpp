@@ -110,6 +110,8 @@ private slots:
     void answerAgrees();
     void writeAsksBeforeWriting_data();
     void writeAsksBeforeWriting();
+    void commissionAsksOncePerDevice_data();
+    void commissionAsksOncePerDevice();
 
 private:
     QTemporaryDir folder_;
@@ -926,6 +928,47 @@ void TestTmv14ctl::writeAsksBeforeWriting() {
         }
     }
     QCOMPARE(changed, written);
+}
+
+void TestTmv14ctl::commissionAsksOncePerDevice_data() {
+    QTest::addColumn<bool>("agree");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("lastLine");
+    QTest::newRow("agreed: three gateways at 0x10, one question")
+        << true << 0 << "3 gateways: 3 verified";
+    QTest::newRow("declined: nothing written") << false << 2 << "";
+}
+
+// Each bench adapter carries a gateway at 0x10: agreed once, it is not asked about again.
+void TestTmv14ctl::commissionAsksOncePerDevice() {
+    QFETCH(bool, agree);
+    QFETCH(int, exitCode);
+    QFETCH(QString, lastLine);
+    std::string error;
+    const auto setup = ParseSimSetup("bench=ok+ok+ok", error);
+    QVERIFY2(setup, error.c_str());
+    SimAdapter sim(*setup);
+    std::ostringstream out, err;
+    cli::Context context{sim, {}, [&sim] { sim.ChangeAtBench(); }, out, err};
+    context.scanRange = RegularAddresses;
+    QList<int> questions;
+    context.confirmWrite = [&](int address) {
+        questions << address;
+        return agree;
+    };
+    const volatile std::sig_atomic_t stop = 0;
+    QCOMPARE(static_cast<int>(cli::Commission(context, example_.toStdString(), 3, stop)), exitCode);
+    QCOMPARE(questions, QList<int>{0x10});
+    const QStringList lines =
+        QString::fromStdString(out.str()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size() > 1 ? lines.last() : QString(), lastLine);
+    const std::size_t writes =
+        std::count_if(sim.Transcript().begin(), sim.Transcript().end(), [](const SimCall& call) {
+            // The register write: the address byte and five data bytes, from register 8 on.
+            return call.op == SimCall::Op::Write && call.bytes.size() > 3 &&
+                   call.bytes[1] == 0xC0 + 6 && call.bytes[3] == 0x08;
+        });
+    QCOMPARE(writes > 0, agree);
 }
 
 void TestTmv14ctl::helpOptionColumn() {
