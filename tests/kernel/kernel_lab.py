@@ -234,7 +234,8 @@ TABLE = [
      "i2cset -y ${bus#/dev/i2c-} 0x10 0x09 0x0c",
      "tmv14ctl --bus=$bus read", r"registers 8-11: 04 0C 00 00", 0),
     ("write on an SMBus-only bus", "stub",
-     "tmv14ctl --bus=$bus --address=0x10 --trace write %s; rc=$?; i2cget -y ${bus#/dev/i2c-} 0x10 0x08; "
+     "tmv14ctl --bus=$bus --address=0x10 --trace write %s; rc=$?; "
+     "i2cget -y ${bus#/dev/i2c-} 0x10 0x08; "
      "i2cget -y ${bus#/dev/i2c-} 0x10 0x0b; (exit $rc)" % F1,
      r"smbus write i2c block, command 08: 03 0A 34 84[\s\S]*written and verified\n"
      r"(.* close\n)?0x03\n0x84$", 0),
