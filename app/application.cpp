@@ -248,6 +248,10 @@ bool VUZ36AvadororodUvu::InitInstance() {
     QApplication::setWindowIcon(LoadApplicationIcon());
     AdapterChoice choice = ChooseAdapter(commandLine_, std::cerr);
     VER36UvadariradAza dialog(choice.adapter(), *choice.deviceChanges);
+    if (commandLine_.bus) {
+        // Memory modules and sensors share such a bus; their reserved addresses are left alone.
+        dialog.SetScanRange(RegularAddresses);
+    }
     StartUiTraceIfAsked();
     dialog.exec();
     return false;

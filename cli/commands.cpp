@@ -134,7 +134,7 @@ class Connection {
 public:
     explicit Connection(Context& context)
         : adapter_(context.adapter),
-          result_(ConnectGateway(adapter_, UntilStopped(context.stop))) {}
+          result_(ConnectGateway(adapter_, UntilStopped(context.stop), context.scanRange)) {}
     ~Connection() { adapter_.CloseAdapter(result_.handle); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -161,8 +161,21 @@ Failure InterruptedFailure() {
     return {ExitCode::Interrupted, "interrupted; nothing was written"};
 }
 
+constexpr std::string_view NotConfirmed = "nothing written: the write was not confirmed";
+
+std::string NoGatewayMessage(ScanRange range) {
+    if (range.first == range.last) {
+        return "no gateway answered at " + Hex(static_cast<unsigned>(range.first), 2);
+    }
+    if (range == ScanRange{}) {
+        return "no gateway answered at addresses 1 to 127";
+    }
+    return "no gateway answered at addresses " + Hex(static_cast<unsigned>(range.first), 2) +
+           " to " + Hex(static_cast<unsigned>(range.last), 2);
+}
+
 // Why a connection failed; a scan cut short by the user is no missing gateway.
-std::optional<Failure> ConnectFailure(ConnectOutcome outcome, bool stopped) {
+std::optional<Failure> ConnectFailure(ConnectOutcome outcome, ScanRange range, bool stopped) {
     if (stopped && outcome == ConnectOutcome::NoGateway) {
         return InterruptedFailure();
     }
@@ -173,7 +186,7 @@ std::optional<Failure> ConnectFailure(ConnectOutcome outcome, bool stopped) {
             return Failure{ExitCode::SeveralAdapters,
                            "not exactly one adapter attached; attach only one"};
         case ConnectOutcome::NoGateway:
-            return Failure{ExitCode::NoGateway, "no gateway answered at addresses 1 to 127"};
+            return Failure{ExitCode::NoGateway, NoGatewayMessage(range)};
         case ConnectOutcome::AdapterLost:
             return AdapterLostFailure();
         case ConnectOutcome::Connected:
@@ -400,7 +413,8 @@ ExitCode ListAdapters(Context& context) {
 ExitCode ScanGateway(Context& context) {
     json document;
     const Connection connection(context);
-    if (const auto failure = ConnectFailure(connection.Result().outcome, StopAsked(context))) {
+    if (const auto failure =
+            ConnectFailure(connection.Result().outcome, context.scanRange, StopAsked(context))) {
         return Finish(context, document, failure->code, failure->message);
     }
     AddGateway(document, connection.AddressByte());
@@ -413,7 +427,8 @@ ExitCode ScanGateway(Context& context) {
 // The registers of the gateway behind `connection`, its address noted in `document`; or why not.
 std::optional<Failure> ReadHeldBlock(Context& context, const Connection& connection, json& document,
                                      RegisterBlock& held) {
-    if (auto failure = ConnectFailure(connection.Result().outcome, StopAsked(context))) {
+    if (auto failure =
+            ConnectFailure(connection.Result().outcome, context.scanRange, StopAsked(context))) {
         return failure;
     }
     AddGateway(document, connection.AddressByte());
@@ -532,6 +547,9 @@ ExitCode WriteGateway(Context& context, const WriteRequest& request) {
         return Finish(context, document, ExitCode::Success);
     }
 
+    if (context.confirmWrite && !context.confirmWrite(connection.AddressByte() >> 1)) {
+        return Finish(context, document, ExitCode::Usage, std::string(NotConfirmed));
+    }
     if (StopAsked(context)) {
         const Failure failure = InterruptedFailure();
         return Finish(context, document, failure.code, failure.message);
@@ -658,6 +676,7 @@ ExitCode Commission(Context& context, const std::filesystem::path& file, std::op
         context.out << "writing " << HexBytes(block) << " to each gateway; Ctrl-C ends\n";
     }
     bool toldWaiting = false;
+    std::uint8_t confirmed = 0;  // the address byte the user agreed to write to
     const auto waitForAdapters = [&] {
         if (!toldWaiting) {
             context.err << "tmv14ctl: waiting for the next adapter: pull out the one in use and "
@@ -673,15 +692,24 @@ ExitCode Commission(Context& context, const std::filesystem::path& file, std::op
         if (stop) {
             break;
         }
-        const ConnectResult connected = ConnectGateway(adapter, UntilStopped(&stop));
+        const ConnectResult connected =
+            ConnectGateway(adapter, UntilStopped(&stop), context.scanRange);
         if (stop && connected.outcome == ConnectOutcome::NoGateway) {
             adapter.CloseAdapter(connected.handle);  // cut short: this gateway was not done
             break;
         }
         ExitCode outcome = ExitCode::Success;
-        if (const auto failure = ConnectFailure(connected.outcome, false)) {
+        if (const auto failure = ConnectFailure(connected.outcome, context.scanRange, false)) {
             outcome = failure->code;
-        } else {
+        } else if (context.confirmWrite && connected.gatewayAddress != confirmed) {
+            // Asked again only when another device answers first.
+            if (!context.confirmWrite(connected.gatewayAddress >> 1)) {
+                adapter.CloseAdapter(connected.handle);
+                return Finish(context, document, ExitCode::Usage, std::string(NotConfirmed));
+            }
+            confirmed = connected.gatewayAddress;
+        }
+        if (outcome == ExitCode::Success) {
             const StopSignalsHeld held;
             outcome = WriteFailure(WriteRegisterBlock(adapter, connected.handle,
                                                       connected.gatewayAddress, block))

@@ -11,6 +11,7 @@
 
 #include "cli/exit_codes.h"
 #include "link/adapter.h"
+#include "link/transactions.h"
 #include "model/switch_settings.h"
 
 namespace tmv14::cli {
@@ -33,6 +34,9 @@ struct Context {
     std::ostream& err;
     bool json = false;
     int language = LanguageEnglish;  // of the mode names
+    ScanRange scanRange{};           // the addresses a connection probes
+    // Asked before the registers of the device at a 7-bit address are written; none: go ahead.
+    std::function<bool(int address)> confirmWrite{};
     // Nonzero once the user asked to stop (Ctrl-C, SIGTERM); a scan then ends at the next probe.
     const volatile std::sig_atomic_t* stop = nullptr;
 };

@@ -40,7 +40,7 @@ std::string_view ExitCodeTable() {
     return "Exit codes:\n"
            "  0   success (verify: the gateway holds the file's settings)\n"
            "  1   mismatch: the gateway holds other settings (verify, or a write's read-back)\n"
-           "  2   usage: bad command line or settings form\n"
+           "  2   usage: bad command line or settings form, or a shared-bus write not agreed to\n"
            "  3   no adapter found\n"
            "  4   several adapters attached; attach only one\n"
            "  5   no gateway answered on the I2C bus\n"

@@ -1,6 +1,7 @@
 #include "cli/tool.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/shared_bus.h"
 #include "cli/terminal_text.h"
 #include "cli/words.h"
 #include "link/device_watch.h"
@@ -239,6 +241,14 @@ int RunCommand(int argc, char** argv) {
                        "reach the gateway on this Linux I2C bus instead of the USB adapter "
                        "(not with --simulate)")
             ->option_text("=/dev/i2c-N");
+    std::string addressText;
+    CLI::Option* addressOption =
+        app.add_option("--address", addressText,
+                       "with --bus: the gateway's 7-bit address; only it is probed, no scan")
+            ->option_text("=0xNN");
+    bool yes = false;
+    app.add_flag("-y,--yes", yes,
+                 "with --bus: write to the device the scan found without asking first");
     app.add_flag("--trace", trace, "print every report and reply in hex on standard error");
     app.add_flag("--json", json, "print one JSON document (commission: one object per line)");
 
@@ -342,6 +352,28 @@ int RunCommand(int argc, char** argv) {
         return Refuse("--count: N must be 1 or more");
     }
 
+    const bool onBus = busOption->count() > 0;
+    std::optional<int> namedAddress;
+    if (addressOption->count() > 0) {
+        if (!onBus) {
+            return Refuse("--address needs --bus: the USB adapter's bus holds the gateway alone");
+        }
+        std::string why;
+        namedAddress = ParseBusAddress(addressText, why);
+        if (!namedAddress) {
+            return Refuse(why);
+        }
+    }
+    const bool writes =
+        (app.got_subcommand(write) && !writeRequest.dryRun) || app.got_subcommand(commission);
+    const WriteConsent consent =
+        ConsentToWrite(onBus, namedAddress.has_value(), yes, writes, isatty(STDIN_FILENO) == 1);
+    if (consent == WriteConsent::Refused) {
+        return Refuse(
+            "on a shared bus the device the scan finds may not be the gateway, and "
+            "there is no terminal to ask; name it with --address=0xNN or agree with -y");
+    }
+
     std::optional<SimSetup> setup;
     if (simulateText) {
         std::string why;
@@ -359,8 +391,23 @@ int RunCommand(int argc, char** argv) {
                     std::cerr,
                     json,
                     json ? LanguageEnglish : LanguageFromEnvironment(),
+                    ScanRange{},
+                    {},
                     &stopRequested};
     CatchStopSignals();
+    context.scanRange = ToolScanRange(onBus, namedAddress);
+    if (consent == WriteConsent::Ask) {
+        context.confirmWrite = [&busPath](int address) {
+            std::cerr << WriteQuestion(EscapeForTerminal(busPath, std::string::npos), address)
+                      << std::flush;
+            std::string answer;
+            const bool agreed = std::getline(std::cin, answer) && AnswerAgrees(answer);
+            if (!std::cin) {
+                std::cerr << '\n';  // the prompt's line ends before the message
+            }
+            return agreed;
+        };
+    }
 
     ExitCode code = ExitCode::Usage;
     if (app.got_subcommand("list")) {

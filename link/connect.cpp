@@ -4,7 +4,7 @@
 
 namespace tmv14 {
 
-ConnectResult ConnectGateway(Adapter& adapter, const ScanProgress& progress) {
+ConnectResult ConnectGateway(Adapter& adapter, const ScanProgress& progress, ScanRange range) {
     ConnectResult result;
     result.handle = adapter.OpenAdapter();
     adapter.SetAdapterReadTimeout(result.handle, ConnectReadTimeoutMs);
@@ -16,7 +16,7 @@ ConnectResult ConnectGateway(Adapter& adapter, const ScanProgress& progress) {
         return result;
     }
     EnableI2C(adapter, result.handle);
-    const GatewayScan scan = ScanForGateway(adapter, result.handle, progress);
+    const GatewayScan scan = ScanForGateway(adapter, result.handle, progress, range);
     result.gatewayAddress = scan.addressByte;
     if (scan.adapterGone) {
         result.outcome = ConnectOutcome::AdapterLost;

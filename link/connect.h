@@ -25,8 +25,9 @@ struct ConnectResult {
 inline constexpr std::uint32_t ConnectReadTimeoutMs = 1000;
 
 // Opens the adapter, sets its read timeout, checks that exactly one adapter is attached,
-// enables its I2C and scans for the gateway. The caller owns the returned handle, whatever the
-// outcome.
-ConnectResult ConnectGateway(Adapter& adapter, const ScanProgress& progress = {});
+// enables its I2C and scans `range` for the gateway. The caller owns the returned handle,
+// whatever the outcome.
+ConnectResult ConnectGateway(Adapter& adapter, const ScanProgress& progress = {},
+                             ScanRange range = {});
 
 }  // namespace tmv14

@@ -63,8 +63,9 @@ std::optional<RegisterBlock> ReadRegisterBlock(Adapter& adapter, AdapterHandle h
     return BlockFromReply(buffer, FetchRegisterBlock(adapter, handle, addressByte, size, buffer));
 }
 
-GatewayScan ScanForGateway(Adapter& adapter, AdapterHandle handle, const ScanProgress& progress) {
-    for (int address = FirstDeviceAddress; address <= LastDeviceAddress; ++address) {
+GatewayScan ScanForGateway(Adapter& adapter, AdapterHandle handle, const ScanProgress& progress,
+                           ScanRange range) {
+    for (int address = range.first; address <= range.last; ++address) {
         if (progress && !progress(address)) {
             return {};
         }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "link/adapter.h"
+#include "link/reports.h"
 #include "model/register_codec.h"
 
 namespace tmv14 {
@@ -32,7 +33,7 @@ WriteOutcome WriteRegisterBlock(Adapter& adapter, AdapterHandle handle, std::uin
 std::optional<RegisterBlock> ReadRegisterBlock(Adapter& adapter, AdapterHandle handle,
                                                std::uint8_t addressByte);
 
-// Called before each address (1 to 127) is probed; returning false ends the scan as if no
+// Called before each address of the scan is probed; returning false ends the scan as if no
 // device had answered.
 using ScanProgress = std::function<bool(int address)>;
 
@@ -41,9 +42,19 @@ struct GatewayScan {
     bool adapterGone = false;      // the scan ended because the adapter was pulled out
 };
 
-// Probes addresses 1 to 127 in order until a device answers, `progress` cancels the scan or
-// the adapter turns out to be gone.
+// The 7-bit addresses a scan probes, both ends included.
+struct ScanRange {
+    int first = FirstDeviceAddress;
+    int last = LastDeviceAddress;
+    bool operator==(const ScanRange&) const = default;
+};
+
+// What i2cdetect scans by default: a shared bus keeps the others for special purposes.
+inline constexpr ScanRange RegularAddresses{0x08, 0x77};
+
+// Probes the addresses of `range` in order until a device answers, `progress` cancels the scan
+// or the adapter turns out to be gone.
 GatewayScan ScanForGateway(Adapter& adapter, AdapterHandle handle,
-                           const ScanProgress& progress = {});
+                           const ScanProgress& progress = {}, ScanRange range = {});
 
 }  // namespace tmv14

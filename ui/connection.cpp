@@ -32,7 +32,8 @@ void VER36UvadariradAza::OnConnect() {
             this, LoadLangString(IDS_BOX_TITLE, m_strLangModule), [this](int address) {
                 return LoadLangString(IDS_SCAN_PROGRESS, m_strLangModule).arg(address);
             });
-        result = ConnectGateway(adapter_, [&](int address) { return progress.Probe(address); });
+        result = ConnectGateway(
+            adapter_, [&](int address) { return progress.Probe(address); }, scanRange_);
     }
     m_hAdapter = result.handle;  // a handle already held is replaced, not closed
     m_gatewayAddr = result.gatewayAddress;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "link/adapter.h"
+#include "link/transactions.h"
 #include "model/register_codec.h"
 #include "ui/message_box.h"
 
@@ -38,6 +39,9 @@ public:
 
     // The control with a template id, or nullptr.
     QWidget* GetDlgItem(int id) const;
+
+    // The addresses Connect probes; every one unless set.
+    void SetScanRange(ScanRange range) { scanRange_ = range; }
 
     // Members shared by the handlers of every subsystem.
     QIcon m_hIcon;
@@ -143,6 +147,7 @@ private:
                      const FunctionControls& function, int& target);
 
     Adapter& adapter_;
+    ScanRange scanRange_{};
     QWidget* content_ = nullptr;
     QWidget* powerFunction1_ = nullptr;  // the fixed power icon of Function 1
     QMenuBar* menu_ = nullptr;

@@ -47,10 +47,13 @@ def manual_examples(path):
 
 def simulated(words):
     """The words with --simulate in place of the hardware: a --bus node or the USB adapter."""
-    rest = [w for w in words[1:] if not w.startswith("--bus=")]
-    if "--bus" in rest:
-        index = rest.index("--bus")
-        del rest[index:index + 2]
+    # --address and -y name or agree to a device on a bus; the simulator has no other.
+    rest = [w for w in words[1:]
+            if not w.startswith(("--bus=", "--address=")) and w not in ("-y", "--yes")]
+    for option in ("--bus", "--address"):
+        if option in rest:
+            index = rest.index(option)
+            del rest[index:index + 2]
     return [words[0], "--simulate"] + rest
 
 

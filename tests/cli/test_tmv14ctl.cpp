@@ -4,7 +4,11 @@
 #include <QTemporaryDir>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
+#include "cli/commands.h"
+#include "cli/shared_bus.h"
+#include "link/sim_adapter.h"
 #include "support/offscreen_test_main.h"
 #include "ui/dialog_fixture.h"
 #include "ui/file_dialog.h"
@@ -100,6 +104,18 @@ private slots:
     void jsonStaysEnglish();
     void valuesOutsideListsNamed_data();
     void valuesOutsideListsNamed();
+    void busAddressParsed_data();
+    void busAddressParsed();
+    void scanRangeOfTheCommandLine_data();
+    void scanRangeOfTheCommandLine();
+    void consentToWrite_data();
+    void consentToWrite();
+    void answerAgrees_data();
+    void answerAgrees();
+    void writeAsksBeforeWriting_data();
+    void writeAsksBeforeWriting();
+    void commissionAsksOncePerDevice_data();
+    void commissionAsksOncePerDevice();
 
 private:
     QTemporaryDir folder_;
@@ -736,6 +752,35 @@ void TestTmv14ctl::refusalsSayWhatIsWrong_data() {
         << QStringList{"encode", "--f1", "on\u202eoff"} << 2
         << "tmv14ctl: --f1: unknown mode 'on\\u{202e}off'; valid modes: dimming-2, on-off-2, "
            "dimming-1, on-off-1, go-to-scene, jump-through-scenes, deadman-1";
+    QTest::newRow("address without a bus")
+        << QStringList{"--simulate", "--address=0x10", "read"} << 2
+        << "tmv14ctl: --address needs --bus: the USB adapter's bus holds the gateway alone";
+    QTest::newRow("reserved address")
+        << QStringList{"--bus=/dev/i2c-tmv14-none", "--address=0x78", "read"} << 2
+        << "tmv14ctl: --address: 0x78 is outside 0x08 to 0x77, the addresses a device may use";
+    QTest::newRow("address not a number")
+        << QStringList{"--bus=/dev/i2c-tmv14-none", "--address=gw", "read"} << 2
+        << "tmv14ctl: --address: 'gw' is not an I2C address, e.g. --address=0x10";
+    // Standard input is a pipe here: nobody can be asked.
+    const QString noTerminal = QStringLiteral(
+        "tmv14ctl: on a shared bus the device the scan finds may not be the gateway, and there is "
+        "no terminal to ask; name it with --address=0xNN or agree with -y");
+    QTest::newRow("write on a bus, no terminal")
+        << QStringList{"--bus=/dev/i2c-tmv14-none", "write", "EXAMPLE"} << 2 << noTerminal;
+    QTest::newRow("commission on a bus, no terminal")
+        << QStringList{"--bus=/dev/i2c-tmv14-none", "commission", "EXAMPLE"} << 2 << noTerminal;
+    // Past the rule, the missing node is what ends them.
+    const QString noNode = QStringLiteral(
+        "tmv14ctl: /dev/i2c-tmv14-none: no such I2C bus node (is the i2c-dev module loaded?)");
+    QTest::newRow("write on a bus with -y")
+        << QStringList{"--bus=/dev/i2c-tmv14-none", "-y", "write", "EXAMPLE"} << 3 << noNode;
+    QTest::newRow("write on a bus with --address")
+        << QStringList{"--bus=/dev/i2c-tmv14-none", "--address=0x10", "write", "EXAMPLE"} << 3
+        << noNode;
+    QTest::newRow("a dry run on a bus writes nothing")
+        << QStringList{"--bus=/dev/i2c-tmv14-none", "write", "--dry-run", "EXAMPLE"} << 3 << noNode;
+    QTest::newRow("read on a bus")
+        << QStringList{"--bus=/dev/i2c-tmv14-none", "read"} << 3 << noNode;
     QTest::newRow("escape in a path") << QStringList{"--simulate", "verify", "a\nb.cfg"} << 9
                                       << "tmv14ctl: a\\x0ab.cfg: no such configuration file";
 }
@@ -844,6 +889,192 @@ void TestTmv14ctl::valuesOutsideListsNamed() {
 }
 
 // Each option's description starts in the one column, on the option's own line.
+void TestTmv14ctl::busAddressParsed_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("address");  // -1: refused
+    QTest::newRow("hex") << "0x10" << 0x10;
+    QTest::newRow("upper-case prefix") << "0X5a" << 0x5A;
+    QTest::newRow("decimal") << "16" << 0x10;
+    QTest::newRow("lowest regular") << "0x08" << 0x08;
+    QTest::newRow("highest regular") << "0x77" << 0x77;
+    QTest::newRow("reserved below") << "0x07" << -1;
+    QTest::newRow("reserved above") << "0x78" << -1;
+    QTest::newRow("eight bits") << "0x120" << -1;
+    QTest::newRow("prefix alone") << "0x" << -1;
+    QTest::newRow("trailing text") << "0x10h" << -1;
+    QTest::newRow("negative") << "-16" << -1;
+    QTest::newRow("empty") << "" << -1;
+}
+
+void TestTmv14ctl::busAddressParsed() {
+    QFETCH(QString, text);
+    QFETCH(int, address);
+    std::string error;
+    const auto parsed = cli::ParseBusAddress(text.toStdString(), error);
+    QCOMPARE(parsed.value_or(-1), address);
+    QCOMPARE(error.empty(), parsed.has_value());
+}
+
+void TestTmv14ctl::scanRangeOfTheCommandLine_data() {
+    QTest::addColumn<bool>("onBus");
+    QTest::addColumn<int>("named");  // -1: none
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::newRow("USB adapter: every address") << false << -1 << 1 << 127;
+    QTest::newRow("a bus: the regular addresses") << true << -1 << 0x08 << 0x77;
+    QTest::newRow("a bus with --address: that one") << true << 0x50 << 0x50 << 0x50;
+}
+
+void TestTmv14ctl::scanRangeOfTheCommandLine() {
+    QFETCH(bool, onBus);
+    QFETCH(int, named);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    const ScanRange range =
+        cli::ToolScanRange(onBus, named < 0 ? std::nullopt : std::optional<int>(named));
+    QCOMPARE(range.first, first);
+    QCOMPARE(range.last, last);
+}
+
+void TestTmv14ctl::consentToWrite_data() {
+    QTest::addColumn<bool>("onBus");
+    QTest::addColumn<bool>("addressNamed");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("writes");
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<int>("consent");
+    const int given = static_cast<int>(cli::WriteConsent::Given);
+    const int ask = static_cast<int>(cli::WriteConsent::Ask);
+    const int refused = static_cast<int>(cli::WriteConsent::Refused);
+    QTest::newRow("USB adapter") << false << false << false << true << false << given;
+    QTest::newRow("bus, terminal") << true << false << false << true << true << ask;
+    QTest::newRow("bus, no terminal") << true << false << false << true << false << refused;
+    QTest::newRow("bus, -y") << true << false << true << true << false << given;
+    QTest::newRow("bus, --address") << true << true << false << true << false << given;
+    QTest::newRow("bus, nothing written") << true << false << false << false << false << given;
+}
+
+void TestTmv14ctl::consentToWrite() {
+    QFETCH(bool, onBus);
+    QFETCH(bool, addressNamed);
+    QFETCH(bool, yes);
+    QFETCH(bool, writes);
+    QFETCH(bool, terminal);
+    QFETCH(int, consent);
+    QCOMPARE(static_cast<int>(cli::ConsentToWrite(onBus, addressNamed, yes, writes, terminal)),
+             consent);
+}
+
+void TestTmv14ctl::answerAgrees_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("agrees");
+    QTest::newRow("y") << "y" << true;
+    QTest::newRow("Y") << "Y" << true;
+    QTest::newRow("yes with blanks") << " Yes \r" << true;
+    QTest::newRow("just Enter") << "" << false;
+    QTest::newRow("n") << "n" << false;
+    QTest::newRow("yes and more") << "yesterday" << false;
+}
+
+void TestTmv14ctl::answerAgrees() {
+    QFETCH(QString, answer);
+    QFETCH(bool, agrees);
+    QCOMPARE(cli::AnswerAgrees(answer.toStdString()), agrees);
+    QVERIFY(cli::WriteQuestion("/dev/i2c-1", 0x10) ==
+            "Write registers 8-11 of the device at 0x10 on /dev/i2c-1? [y/N] ");
+}
+
+void TestTmv14ctl::writeAsksBeforeWriting_data() {
+    QTest::addColumn<QString>("devices");
+    QTest::addColumn<bool>("named");  // the scan range is 0x10 alone, else the regular addresses
+    QTest::addColumn<bool>("agree");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QList<int>>("asked");
+    QTest::addColumn<QList<int>>("written");  // the devices whose register 8 changed
+    QTest::newRow("agreed") << "10" << false << true << 0 << QList<int>{0x10} << QList<int>{0x10};
+    QTest::newRow("declined") << "10" << false << false << 2 << QList<int>{0x10} << QList<int>{};
+    QTest::newRow("the scan passes over 0x03")
+        << "03+10" << false << true << 0 << QList<int>{0x10} << QList<int>{0x10};
+    QTest::newRow("the device found first is the one asked about")
+        << "10+50" << false << false << 2 << QList<int>{0x10} << QList<int>{};
+    QTest::newRow("a named address past another device")
+        << "08+10" << true << true << 0 << QList<int>{0x10} << QList<int>{0x10};
+}
+
+// The question names the device the write goes to, and a no writes nothing.
+void TestTmv14ctl::writeAsksBeforeWriting() {
+    QFETCH(QString, devices);
+    QFETCH(bool, named);
+    QFETCH(bool, agree);
+    QFETCH(int, exitCode);
+    QFETCH(QList<int>, asked);
+    QFETCH(QList<int>, written);
+    std::string error;
+    const auto setup = ParseSimSetup("devices=" + devices.toStdString(), error);
+    QVERIFY2(setup, error.c_str());
+    SimAdapter sim(*setup);
+    std::ostringstream out, err;
+    cli::Context context{sim, {}, {}, out, err};
+    context.scanRange = named ? ScanRange{0x10, 0x10} : RegularAddresses;
+    QList<int> questions;
+    context.confirmWrite = [&](int address) {
+        questions << address;
+        return agree;
+    };
+    cli::WriteRequest request;
+    request.function1Form = "on-off-2,device=5";
+    QCOMPARE(static_cast<int>(cli::WriteGateway(context, request)), exitCode);
+    QCOMPARE(questions, asked);
+    QList<int> changed;
+    for (int address : setup->deviceAddresses) {
+        if (sim.Device(address)->registers[8] != 0) {
+            changed << address;
+        }
+    }
+    QCOMPARE(changed, written);
+}
+
+void TestTmv14ctl::commissionAsksOncePerDevice_data() {
+    QTest::addColumn<bool>("agree");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("lastLine");
+    QTest::newRow("agreed: three gateways at 0x10, one question")
+        << true << 0 << "3 gateways: 3 verified";
+    QTest::newRow("declined: nothing written") << false << 2 << "";
+}
+
+// Each bench adapter carries a gateway at 0x10: agreed once, it is not asked about again.
+void TestTmv14ctl::commissionAsksOncePerDevice() {
+    QFETCH(bool, agree);
+    QFETCH(int, exitCode);
+    QFETCH(QString, lastLine);
+    std::string error;
+    const auto setup = ParseSimSetup("bench=ok+ok+ok", error);
+    QVERIFY2(setup, error.c_str());
+    SimAdapter sim(*setup);
+    std::ostringstream out, err;
+    cli::Context context{sim, {}, [&sim] { sim.ChangeAtBench(); }, out, err};
+    context.scanRange = RegularAddresses;
+    QList<int> questions;
+    context.confirmWrite = [&](int address) {
+        questions << address;
+        return agree;
+    };
+    const volatile std::sig_atomic_t stop = 0;
+    QCOMPARE(static_cast<int>(cli::Commission(context, example_.toStdString(), 3, stop)), exitCode);
+    QCOMPARE(questions, QList<int>{0x10});
+    const QStringList lines =
+        QString::fromStdString(out.str()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size() > 1 ? lines.last() : QString(), lastLine);
+    const std::size_t writes =
+        std::count_if(sim.Transcript().begin(), sim.Transcript().end(), [](const SimCall& call) {
+            // The register write: the address byte and five data bytes, from register 8 on.
+            return call.op == SimCall::Op::Write && call.bytes.size() > 3 &&
+                   call.bytes[1] == 0xC0 + 6 && call.bytes[3] == 0x08;
+        });
+    QCOMPARE(writes > 0, agree);
+}
+
 void TestTmv14ctl::helpOptionColumn() {
     const Run run = Tmv14ctl({"--help"});
     QCOMPARE(run.exitCode, 0);

@@ -41,6 +41,7 @@ INIT = r"""#!/bin/sh
 mount -t proc proc /proc
 mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
+mkdir -p /dev/pts && mount -t devpts devpts /dev/pts
 mount -t tmpfs run /run
 mount -t tmpfs tmp /tmp
 echo 1 > /proc/sys/kernel/printk
@@ -238,19 +239,50 @@ TABLE = [
      "i2cset -y ${bus#/dev/i2c-} 0x10 0x09 0x0c",
      "tmv14ctl --bus=$bus read", r"registers 8-11: 04 0C 00 00", 0),
     ("write on an SMBus-only bus", "stub",
-     "tmv14ctl --bus=$bus --trace write %s; rc=$?; i2cget -y ${bus#/dev/i2c-} 0x10 0x08; "
+     "tmv14ctl --bus=$bus --address=0x10 --trace write %s; rc=$?; "
+     "i2cget -y ${bus#/dev/i2c-} 0x10 0x08; "
      "i2cget -y ${bus#/dev/i2c-} 0x10 0x0b; (exit $rc)" % F1,
      r"smbus write i2c block, command 08: 03 0A 34 84[\s\S]*written and verified\n"
      r"(.* close\n)?0x03\n0x84$", 0),
     ("verify on an SMBus-only bus", "stub",
-     WRITE_CFG + "tmv14ctl --bus=$bus write office.cfg && tmv14ctl --bus=$bus verify office.cfg",
+     WRITE_CFG + "tmv14ctl --bus=$bus -y write office.cfg && tmv14ctl --bus=$bus verify office.cfg",
      "the gateway holds the file's settings: " + CFG_HEX, 0),
+    # A second device at 0x08 (a memory module, say) answers first: it keeps its registers.
+    ("write at a named address past another device", "stub chip_addr=0x08,0x10",
+     "tmv14ctl --bus=$bus --address=0x10 write %s; rc=$?; i2cget -y ${bus#/dev/i2c-} 0x08 0x08; "
+     "i2cget -y ${bus#/dev/i2c-} 0x10 0x0b; (exit $rc)" % F1,
+     r"written and verified\n0x00\n0x84$", 0),
+    ("a named address that is silent", "stub",
+     "tmv14ctl --bus=$bus --address=0x20 write %s" % F1,
+     r"^tmv14ctl: no gateway answered at 0x20$", 5),
+    ("write -y on a bus at the address the scan found", "stub",
+     "tmv14ctl --bus=$bus -y write %s && i2cget -y ${bus#/dev/i2c-} 0x10 0x08" % F1,
+     r"written and verified\n0x03$", 0),
+    ("scan on a bus passes over the reserved addresses", "stub chip_addr=0x03,0x10",
+     "tmv14ctl --bus=$bus scan", r"^0x10$", 0),
+    # The question comes through a terminal, which may echo the answer and end lines in \r\n.
+    ("write on a bus asks on the terminal; y writes", "stub",
+     "printf 'y\\n' | script -qec \"tmv14ctl --bus=$bus write %s\" /dev/null; rc=$?; "
+     "i2cget -y ${bus#/dev/i2c-} 0x10 0x08; (exit $rc)" % F1,
+     r"Write registers 8-11 of the device at 0x10 on /dev/i2c-\d+\? \[y/N\] (y?\r?\n)?"
+     r"written and verified\r?\n[\s\S]*^0x03$", 0),
+    ("write on a bus asks on the terminal; Enter alone writes nothing", "stub",
+     "printf '\\n' | script -qec \"tmv14ctl --bus=$bus write %s\" /dev/null; rc=$?; "
+     "i2cget -y ${bus#/dev/i2c-} 0x10 0x08; (exit $rc)" % F1,
+     r"\[y/N\] (\r?\n)?tmv14ctl: nothing written: the write was not confirmed\r?\n[\s\S]*^0x00$",
+     2),
+    ("write on a bus without a terminal is refused", "stub",
+     "tmv14ctl --bus=$bus write %s; rc=$?; i2cget -y ${bus#/dev/i2c-} 0x10 0x08; (exit $rc)" % F1,
+     r"no terminal to ask; name it with --address=0xNN or agree with -y\n[\s\S]*^0x00$", 2),
+    ("commission on a bus without a terminal is refused", "stub",
+     WRITE_CFG + "tmv14ctl --bus=$bus commission office.cfg --count 1",
+     r"no terminal to ask", 2),
     ("a bus without I2C or the SMBus block transfers", "stub functionality=0x00610000",
      "tmv14ctl --bus=$bus scan", r"/dev/i2c-\d+[^\n]*neither plain I2C", 3),
     ("a bus node removed before the command", "stub\nrmmod i2c-stub",
      "tmv14ctl --bus=$bus scan", r"^tmv14ctl: /dev/i2c-\d+: no such I2C bus node", 3),
     ("a bus node removed during commission --bus", "stub",
-     WRITE_CFG + "tmv14ctl --bus=$bus commission office.cfg --count 1 > out 2>&1 &\n"
+     WRITE_CFG + "tmv14ctl --bus=$bus -y commission office.cfg --count 1 > out 2>&1 &\n"
      "pid=$!; await '[0-9]T[0-9]' out; gone $pid; ended=$?; wait $pid; rc=$?; cat out\n"
      "[ $ended = 0 ] || { echo 'interrupted: it held the bus node'; rc=91; }\n"
      "! grep -q 'no such I2C bus node' out || rc=90; (exit $rc)",
@@ -342,6 +374,9 @@ def build_initramfs(args, release, work):
     for tool in I2C_TOOLS:
         if shutil.which(tool):
             stage.copy_with_libraries(shutil.which(tool), "/usr/sbin/" + tool)
+    # util-linux script gives a command a terminal to ask its question on.
+    if shutil.which("script"):
+        stage.copy_with_libraries(shutil.which("script"), "/usr/bin/script")
 
     modules = "/lib/modules/" + release
     for module in MODULES:

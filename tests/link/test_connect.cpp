@@ -16,6 +16,8 @@ private slots:
     void outcomes_data();
     void outcomes();
     void cancelledScan();
+    void scanRanges_data();
+    void scanRanges();
     void openedButNotCountedOnce_data();
     void openedButNotCountedOnce();
 };
@@ -87,6 +89,56 @@ void TestConnect::cancelledScan() {
     QCOMPARE(asked, (QList<int>{1, 2, 3, 4, 5}));
     // Addresses 1 to 4 were probed; the one that cancelled was not.
     QCOMPARE(Transfers(sim.Transcript()).filter(QStringLiteral("W:")).size(), 1 + 4);
+}
+
+void TestConnect::scanRanges_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<int>("gatewayAddress");
+    QTest::addColumn<QList<int>>("asked");  // the first and the last address the scan probed
+
+    QTest::newRow("regular addresses pass over 0x03")
+        << "devices=03+10" << RegularAddresses.first << RegularAddresses.last << 0x20
+        << QList<int>{0x08, 0x10};
+    QTest::newRow("every address, the USB adapter's default, finds 0x03")
+        << "devices=03+10" << ScanRange{}.first << ScanRange{}.last << 0x06
+        << QList<int>{0x01, 0x03};
+    QTest::newRow("regular addresses end at 0x77")
+        << "devices=78" << RegularAddresses.first << RegularAddresses.last << 0
+        << QList<int>{0x08, 0x77};
+    QTest::newRow("a named address alone")
+        << "devices=10+50" << 0x50 << 0x50 << 0xA0 << QList<int>{0x50, 0x50};
+    QTest::newRow("a named address that is silent")
+        << "devices=10" << 0x50 << 0x50 << 0 << QList<int>{0x50, 0x50};
+}
+
+void TestConnect::scanRanges() {
+    QFETCH(QString, setup);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(int, gatewayAddress);
+    QFETCH(QList<int>, asked);
+    std::string error;
+    const auto parsed = ParseSimSetup(setup.toStdString(), error);
+    QVERIFY2(parsed, error.c_str());
+    SimAdapter sim(*parsed);
+    QList<int> addresses;
+    const ConnectResult result = ConnectGateway(
+        sim,
+        [&](int address) {
+            addresses << address;
+            return true;
+        },
+        ScanRange{first, last});
+    QCOMPARE(result.outcome,
+             gatewayAddress ? ConnectOutcome::Connected : ConnectOutcome::NoGateway);
+    QCOMPARE(result.gatewayAddress, gatewayAddress);
+    QVERIFY(!addresses.isEmpty());
+    QCOMPARE((QList<int>{addresses.front(), addresses.back()}), asked);
+    QCOMPARE(addresses.size(), asked.back() - asked.front() + 1);
+    // Each address asked was probed: one write each after the one that enables I2C.
+    QCOMPARE(Transfers(sim.Transcript()).filter(QStringLiteral("W:")).size(), 1 + addresses.size());
 }
 
 void TestConnect::openedButNotCountedOnce_data() {

@@ -143,6 +143,8 @@ private slots:
     void readFaults();
     void scanFaults_data();
     void scanFaults();
+    void scanRanges_data();
+    void scanRanges();
     void openProblems_data();
     void openProblems();
     void handleFollowsTheNode();
@@ -370,6 +372,51 @@ void TestI2cDevAdapter::scanFaults() {
     QCOMPARE(int{connected.gatewayAddress}, gatewayAddress);
     QCOMPARE(QString::fromStdString(bus.system->ioctls.back()).left(2).toInt(nullptr, 16),
              lastProbed);
+}
+
+void TestI2cDevAdapter::scanRanges_data() {
+    QTest::addColumn<QList<int>>("devices");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<int>("gatewayAddress");
+    QTest::addColumn<QList<int>>("probed");  // the first and the last address probed
+
+    const ScanRange all;
+    QTest::newRow("regular addresses pass over a device at 0x03")
+        << QList<int>{0x03, 0x10} << RegularAddresses.first << RegularAddresses.last << 0x20
+        << QList<int>{0x08, 0x10};
+    QTest::newRow("every address finds 0x03 first")
+        << QList<int>{0x03, 0x10} << all.first << all.last << 0x06 << QList<int>{0x01, 0x03};
+    QTest::newRow("regular addresses end before 0x78")
+        << QList<int>{0x78} << RegularAddresses.first << RegularAddresses.last << 0
+        << QList<int>{0x08, 0x77};
+    QTest::newRow("a named address past a lower device")
+        << QList<int>{0x10, 0x50} << 0x50 << 0x50 << 0xA0 << QList<int>{0x50, 0x50};
+    QTest::newRow("a named address that is silent")
+        << QList<int>{0x10} << 0x50 << 0x50 << 0 << QList<int>{0x50, 0x50};
+}
+
+void TestI2cDevAdapter::scanRanges() {
+    QFETCH(QList<int>, devices);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(int, gatewayAddress);
+    QFETCH(QList<int>, probed);
+
+    Bus bus(std::vector<int>(devices.begin(), devices.end()));
+    const auto connected = ConnectGateway(*bus.adapter, {}, ScanRange{first, last});
+    QCOMPARE(connected.outcome,
+             gatewayAddress ? ConnectOutcome::Connected : ConnectOutcome::NoGateway);
+    QCOMPARE(int{connected.gatewayAddress}, gatewayAddress);
+    QList<int> addresses;
+    for (const QString& line : Lines(bus.system->ioctls)) {
+        if (line.contains(QStringLiteral(" R 2"))) {
+            addresses << line.left(2).toInt(nullptr, 16);
+        }
+    }
+    QVERIFY(!addresses.isEmpty());
+    QCOMPARE((QList<int>{addresses.front(), addresses.back()}), probed);
+    QCOMPARE(addresses.size(), probed.back() - probed.front() + 1);
 }
 
 void TestI2cDevAdapter::openProblems_data() {
