@@ -54,6 +54,13 @@ Run Tmv14ctl(const QStringList& arguments, const QStringList& environment = {},
             QString::fromUtf8(process.readAllStandardError())};
 }
 
+// Puts `content` into the file at `path`, replacing what was there.
+bool WriteFile(const QString& path, const QByteArray& content) {
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           out.write(content) == content.size();
+}
+
 json Parse(const QString& text) {
     return json::parse(text.toStdString());
 }
@@ -314,10 +321,7 @@ void TestTmv14ctl::writeLoadsFileAsTheDialogDoes() {
     QFETCH(QByteArray, file);
     QFETCH(QString, bytes);
     const QString path = folder_.filePath(QStringLiteral("load.cfg"));
-    QFile out(path);
-    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(file);
-    out.close();
+    QVERIFY(WriteFile(path, file));
     const Run run = Tmv14ctl({"--simulate", "--json", "write", path});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(QString::fromStdString(Parse(run.out)["new"]["hex"].get<std::string>()), bytes);
@@ -872,10 +876,7 @@ void TestTmv14ctl::valuesOutsideListsNamed() {
     QFETCH(int, exitCode);
     QFETCH(QStringList, said);
     const QString path = folder_.filePath(QStringLiteral("outside.cfg"));
-    QFile out(path);
-    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(file);
-    out.close();
+    QVERIFY(WriteFile(path, file));
     arguments.replaceInStrings(QStringLiteral("FILE"), path);
     const Run run = Tmv14ctl(QStringList{"--simulate"} + arguments);
     QCOMPARE(run.exitCode, exitCode);
