@@ -110,24 +110,19 @@ bool StopAsked(const Context& context) {
     return context.stop && *context.stop;
 }
 
-// Ctrl-C and SIGTERM wait while a register write and its read-back are on the bus: cut short, the
-// gateway could keep settings that nobody checked.
-class StopSignalsHeld {
-public:
-    StopSignalsHeld() {
-        sigset_t stopSignals;
-        sigemptyset(&stopSignals);
-        sigaddset(&stopSignals, SIGINT);
-        sigaddset(&stopSignals, SIGTERM);
-        sigprocmask(SIG_BLOCK, &stopSignals, &previous_);
-    }
-    ~StopSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-    StopSignalsHeld(const StopSignalsHeld&) = delete;
-    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
-
-private:
-    sigset_t previous_;
-};
+// The register write and its read-back, with Ctrl-C and SIGTERM held until both are done: cut
+// short, the gateway could keep settings that nobody checked.
+WriteOutcome WriteWholly(Adapter& adapter, AdapterHandle handle, std::uint8_t addressByte,
+                         const RegisterBlock& block) {
+    sigset_t stopSignals, previous;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stopSignals, &previous);
+    const WriteOutcome outcome = WriteRegisterBlock(adapter, handle, addressByte, block);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return outcome;
+}
 
 // An opened adapter; closed when the command ends, whatever the outcome.
 class Connection {
@@ -554,12 +549,8 @@ ExitCode WriteGateway(Context& context, const WriteRequest& request) {
         const Failure failure = InterruptedFailure();
         return Finish(context, document, failure.code, failure.message);
     }
-    WriteOutcome outcome;
-    {
-        const StopSignalsHeld held;
-        outcome = WriteRegisterBlock(context.adapter, connection.Handle(), connection.AddressByte(),
-                                     block);
-    }
+    const WriteOutcome outcome =
+        WriteWholly(context.adapter, connection.Handle(), connection.AddressByte(), block);
     const Failure failure = WriteFailure(outcome);
     document["outcome"] = OutcomeName(failure.code);
     if (failure.code == ExitCode::Success && !context.json) {
@@ -657,7 +648,7 @@ ExitCode EncodeForms(Context& context, const std::string& function1Form,
 }
 
 ExitCode Commission(Context& context, const std::filesystem::path& file, std::optional<int> count,
-                    const volatile std::sig_atomic_t& stop, bool strict) {
+                    bool strict) {
     std::string error;
     std::vector<std::string> outside;
     const auto wanted = LoadConfigFile(file, error, &outside);
@@ -685,16 +676,16 @@ ExitCode Commission(Context& context, const std::filesystem::path& file, std::op
         }
         context.waitForDeviceChange();
     };
-    while (!stop && (!count || done < *count)) {
-        while (!stop && adapter.CountAdapters() == 0) {
+    while (!StopAsked(context) && (!count || done < *count)) {
+        while (!StopAsked(context) && adapter.CountAdapters() == 0) {
             waitForAdapters();
         }
-        if (stop) {
+        if (StopAsked(context)) {
             break;
         }
         const ConnectResult connected =
-            ConnectGateway(adapter, UntilStopped(&stop), context.scanRange);
-        if (stop && connected.outcome == ConnectOutcome::NoGateway) {
+            ConnectGateway(adapter, UntilStopped(context.stop), context.scanRange);
+        if (StopAsked(context) && connected.outcome == ConnectOutcome::NoGateway) {
             adapter.CloseAdapter(connected.handle);  // cut short: this gateway was not done
             break;
         }
@@ -710,9 +701,8 @@ ExitCode Commission(Context& context, const std::filesystem::path& file, std::op
             confirmed = connected.gatewayAddress;
         }
         if (outcome == ExitCode::Success) {
-            const StopSignalsHeld held;
-            outcome = WriteFailure(WriteRegisterBlock(adapter, connected.handle,
-                                                      connected.gatewayAddress, block))
+            outcome = WriteFailure(
+                          WriteWholly(adapter, connected.handle, connected.gatewayAddress, block))
                           .code;
         }
         ++done;
@@ -740,7 +730,7 @@ ExitCode Commission(Context& context, const std::filesystem::path& file, std::op
                                     : adapter.CountAdapters() == 0;
         };
         const bool more = !count || done < *count;
-        while (more && !stop && !gone()) {
+        while (more && !StopAsked(context) && !gone()) {
             waitForAdapters();
         }
         adapter.CloseAdapter(connected.handle);

@@ -75,10 +75,10 @@ ExitCode EncodeForms(Context& context, const std::string& function1Form,
 
 // The bench loop: for each adapter that appears, connect, write the file's settings, verify,
 // print one line, and wait for the adapter to go; each adapter is closed before the next.
-// Ends after `count` adapters, or when `stop` becomes nonzero, with a summary by outcome.
+// Ends after `count` adapters, or when the context's stop flag is set, with a summary by outcome.
 // Says once on `err` when it waits for an adapter. `strict` as for WriteRequest.
 ExitCode Commission(Context& context, const std::filesystem::path& file, std::optional<int> count,
-                    const volatile std::sig_atomic_t& stop, bool strict = false);
+                    bool strict = false);
 
 // The settings of Function 1 and, when its form is given, of Function 2 (else Function 2 keeps
 // the defaults). A Function 2 form behind a two-button Function 1 is refused; on a wrong form

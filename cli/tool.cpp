@@ -391,11 +391,10 @@ int RunCommand(int argc, char** argv) {
                     std::cerr,
                     json,
                     json ? LanguageEnglish : LanguageFromEnvironment(),
-                    ScanRange{},
+                    ToolScanRange(onBus, namedAddress),
                     {},
                     &stopRequested};
     CatchStopSignals();
-    context.scanRange = ToolScanRange(onBus, namedAddress);
     if (consent == WriteConsent::Ask) {
         context.confirmWrite = [&busPath](int address) {
             std::cerr << WriteQuestion(EscapeForTerminal(busPath, std::string::npos), address)
@@ -446,7 +445,7 @@ int RunCommand(int argc, char** argv) {
     } else if (app.got_subcommand(commission)) {
         code = Commission(context, commissionFile,
                           countOption->count() > 0 ? std::optional(commissionCount) : std::nullopt,
-                          stopRequested, commissionStrict);
+                          commissionStrict);
     }
     return static_cast<int>(code);
 }

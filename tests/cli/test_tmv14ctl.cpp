@@ -1061,8 +1061,7 @@ void TestTmv14ctl::commissionAsksOncePerDevice() {
         questions << address;
         return agree;
     };
-    const volatile std::sig_atomic_t stop = 0;
-    QCOMPARE(static_cast<int>(cli::Commission(context, example_.toStdString(), 3, stop)), exitCode);
+    QCOMPARE(static_cast<int>(cli::Commission(context, example_.toStdString(), 3)), exitCode);
     QCOMPARE(questions, QList<int>{0x10});
     const QStringList lines =
         QString::fromStdString(out.str()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
