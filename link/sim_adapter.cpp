@@ -9,6 +9,7 @@
 #include "link/products.h"
 #include "link/reports.h"
 #include "model/hex_text.h"
+#include "model/number_text.h"
 #include "model/register_codec.h"
 
 namespace tmv14 {
@@ -49,18 +50,14 @@ bool IsRegisterTransfer(std::uint8_t count) {
     return count > ProbeReadCount;
 }
 
+// Takes the number that is the whole of `text` into `out` when it lies within min..max.
 template <typename T>
-bool ParseNumber(std::string_view text, int base, T min, T max, T& out) {
-    if (base == 16 && (text.starts_with("0x") || text.starts_with("0X"))) {
-        text.remove_prefix(2);
-    }
-    T value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < min ||
-        value > max) {
+bool ParseWithin(std::string_view text, int base, T min, T max, T& out) {
+    const std::optional<T> value = ParseNumber<T>(text, base);
+    if (!value || *value < min || *value > max) {
         return false;
     }
-    out = value;
+    out = *value;
     return true;
 }
 
@@ -110,7 +107,7 @@ bool ParseDevices(std::string_view list, std::vector<int>& out) {
     }
     return ForEachItem(list, [&out](std::string_view item) {
         out.push_back(0);
-        return ParseNumber(item, 16, 1, HighestDeviceAddress, out.back());
+        return ParseWithin(item, 16, 1, HighestDeviceAddress, out.back());
     });
 }
 
@@ -119,7 +116,7 @@ bool ParseRegisters(std::string_view list, std::vector<std::uint8_t>& out) {
     return ForEachItem(list, [&out](std::string_view item) {
         out.push_back(0);
         return out.size() <= 256 - RegisterBlockFirstRegister &&
-               ParseNumber<std::uint8_t>(item, 16, 0, 0xFF, out.back());
+               ParseWithin<std::uint8_t>(item, 16, 0, 0xFF, out.back());
     });
 }
 
@@ -230,9 +227,9 @@ std::optional<SimSetup> ParseSimSetup(std::string_view text, std::string& error)
         }
         bool valid = false;
         if (key == "product") {
-            valid = ParseNumber<std::uint32_t>(value, 16, 0, 0xFFFF, setup.productId);
+            valid = ParseWithin<std::uint32_t>(value, 16, 0, 0xFFFF, setup.productId);
         } else if (key == "adapters") {
-            valid = ParseNumber(value, 10, 0, MaxAdapters, setup.adapterCount);
+            valid = ParseWithin(value, 10, 0, MaxAdapters, setup.adapterCount);
         } else if (key == "devices") {
             valid = ParseDevices(value, setup.deviceAddresses);
         } else if (key == "fault") {
@@ -241,12 +238,12 @@ std::optional<SimSetup> ParseSimSetup(std::string_view text, std::string& error)
             setup.fault = fault.value_or(SimFault::None);
         } else if (key == "latency") {
             int milliseconds = 0;
-            valid = ParseNumber(value, 10, 0, MaxLatencyMs, milliseconds);
+            valid = ParseWithin(value, 10, 0, MaxLatencyMs, milliseconds);
             setup.transferLatency = std::chrono::milliseconds(milliseconds);
         } else if (key == "late") {
-            valid = ParseNumber(value, 10, 1, MaxReportNumber, setup.lateReport);
+            valid = ParseWithin(value, 10, 1, MaxReportNumber, setup.lateReport);
         } else if (key == "unplug") {
-            valid = ParseNumber(value, 10, 1, MaxReportNumber, setup.unplugReport);
+            valid = ParseWithin(value, 10, 1, MaxReportNumber, setup.unplugReport);
         } else if (key == "registers") {
             valid = ParseRegisters(value, setup.presetRegisters);
         } else if (key == "bench") {
