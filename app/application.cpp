@@ -233,11 +233,7 @@ AdapterChoice ChooseAdapter(const CommandLine& commandLine, std::ostream& trace)
                                                      problem.c_str());
                                     }),
                          nullptr};
-    if (choice.driver.simulator) {
-        choice.deviceChanges = std::make_unique<SimDeviceChangeSource>(*choice.driver.simulator);
-    } else {
-        choice.deviceChanges = std::make_unique<UdevDeviceChangeSource>();
-    }
+    choice.deviceChanges = std::make_unique<WatchedDeviceChanges>(choice.driver.Watch());
     return choice;
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "link/driver.h"
-#include "link/sim_adapter.h"
+#include "link/sim_setup.h"
 #include "ui/device_change.h"
 
 namespace tmv14 {

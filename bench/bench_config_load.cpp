@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "link/device_watch.h"
 #include "link/sim_adapter.h"
 #include "ui/device_change.h"
 #include "ui/file_dialog.h"
@@ -86,7 +87,8 @@ int main(int argc, char** argv) {
     wide.close();
 
     tmv14::SimAdapter adapter;
-    tmv14::SimDeviceChangeSource deviceChanges(adapter);
+    tmv14::SimDeviceWatch watch(adapter);
+    tmv14::WatchedDeviceChanges deviceChanges(watch);
     tmv14::VER36UvadariradAza dialog(adapter, deviceChanges);
     Measure(dialog, "normal file", normal.fileName(), runs);
     Measure(dialog, "50 MB file", big.fileName(), runs);

@@ -1,4 +1,5 @@
 // The configurator's start-up as the program does it, over the simulated adapter.
+#include "link/device_watch.h"
 #include "link/sim_adapter.h"
 #include "startup_child.h"
 #include "ui/application_style.h"
@@ -11,7 +12,8 @@ int main(int argc, char** argv) {
     tmv14::UseApplicationStyle();
     QApplication::setWindowIcon(tmv14::LoadApplicationIcon());
     tmv14::SimAdapter adapter;
-    tmv14::SimDeviceChangeSource deviceChanges(adapter);
+    tmv14::SimDeviceWatch watch(adapter);
+    tmv14::WatchedDeviceChanges deviceChanges(watch);
     tmv14::VER36UvadariradAza dialog(adapter, deviceChanges);
     return RunUntilShown(application, dialog);
 }

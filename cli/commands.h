@@ -11,17 +11,11 @@
 
 #include "cli/exit_codes.h"
 #include "link/adapter.h"
+#include "link/driver.h"
 #include "link/transactions.h"
 #include "model/switch_settings.h"
 
 namespace tmv14::cli {
-
-// An attached adapter as `list` shows it.
-struct AttachedAdapter {
-    std::optional<std::uint16_t> vendorId;  // none for the simulator
-    std::uint32_t productId = 0;
-    std::string node;
-};
 
 // What every command works with. Output goes to `out` (one JSON document with `json`), messages
 // about failures to `err`.

@@ -1,6 +1,5 @@
 #include "cli/tool.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -15,10 +14,7 @@
 #include "cli/shared_bus.h"
 #include "cli/terminal_text.h"
 #include "cli/words.h"
-#include "link/device_watch.h"
 #include "link/driver.h"
-#include "link/i2c_dev_adapter.h"
-#include "link/sim_adapter.h"
 #include "tmv14/adapter_vendor.h"
 #include "tmv14/version.h"
 
@@ -26,8 +22,7 @@ namespace tmv14::cli {
 namespace {
 
 // How long the bench loop waits for the next look at the adapters when nothing wakes it earlier.
-constexpr int HardwareWaitMs = 250;
-constexpr int SimulatorWaitMs = 1;
+constexpr std::chrono::milliseconds LongestDeviceWait{250};
 
 volatile std::sig_atomic_t stopRequested = 0;
 
@@ -45,74 +40,10 @@ void CatchStopSignals() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-void Sleep(int milliseconds) {
-    poll(nullptr, 0, milliseconds);
-}
-
-// The adapter driver the command line chose, with its way of listing and of waiting.
-struct ToolDriver {
-    Driver driver;
-    std::function<std::vector<AttachedAdapter>()> list;
-    std::function<void()> wait;
-};
-
-// udev wakes the bench loop as soon as a device comes or goes; the time-out covers machines
-// without udev, where the descriptor is -1 and poll only waits.
-std::function<void()> UdevWait() {
-    auto watch = std::make_shared<UdevDeviceWatch>();
-    return [watch] {
-        pollfd watched{watch->FileDescriptor(), POLLIN, 0};
-        if (poll(&watched, 1, HardwareWaitMs) > 0) {
-            watch->TakeEvents();
-        }
-    };
-}
-
-ToolDriver ChooseDriver(const DriverRequest& request, bool trace) {
-    ToolDriver chosen{MakeDriver(request, trace ? &std::cerr : nullptr,
-                                 [](const std::string& problem) {
-                                     std::cerr << "tmv14ctl: " << problem << '\n';
-                                 }),
-                      {},
-                      {}};
-    if (SimAdapter* sim = chosen.driver.simulator) {
-        chosen.list = [sim] {
-            std::vector<AttachedAdapter> attached;
-            for (std::uint32_t productId : sim->AttachedProductIds()) {
-                attached.push_back(
-                    {std::nullopt, productId, "simulated:" + std::to_string(attached.size())});
-            }
-            return attached;
-        };
-        // The simulator changes only when it is called: at a bench, the person swaps adapters
-        // while the program waits; a short sleep keeps the loop from spinning.
-        chosen.wait = [sim] {
-            sim->ChangeAtBench();
-            Sleep(SimulatorWaitMs);
-        };
-        return chosen;
-    }
-    if (HidAdapter* usb = chosen.driver.usb) {
-        chosen.list = [usb] {
-            std::vector<AttachedAdapter> attached;
-            for (const HidDeviceEntry& entry : usb->AttachedAdapters()) {
-                attached.push_back({entry.vendorId, entry.productId, entry.path});
-            }
-            return attached;
-        };
-    } else {
-        // The buses the system offers; the chosen one answers as an 8-byte adapter.
-        chosen.list = [] {
-            std::vector<AttachedAdapter> attached;
-            for (const I2cBusEntry& bus : ListI2cBuses()) {
-                attached.push_back({std::nullopt, I2cDevAdapter::ReportedProductId,
-                                    bus.node + " (" + bus.name + ")"});
-            }
-            return attached;
-        };
-    }
-    chosen.wait = UdevWait();
-    return chosen;
+Driver ChooseDriver(const DriverRequest& request, bool trace) {
+    return MakeDriver(request, trace ? &std::cerr : nullptr, [](const std::string& problem) {
+        std::cerr << "tmv14ctl: " << problem << '\n';
+    });
 }
 
 }  // namespace
@@ -382,11 +313,11 @@ int RunCommand(int argc, char** argv) {
             return Refuse("bad --simulate setup: " + why);
         }
     }
-    ToolDriver driver = ChooseDriver(ToolDriverRequest(setup, busPath), trace);
+    Driver driver = ChooseDriver(ToolDriverRequest(setup, busPath), trace);
     // A script's JSON reads the same on every machine: mode names follow the locale in text only.
-    Context context{driver.driver.adapter(),
-                    driver.list,
-                    driver.wait,
+    Context context{driver.adapter(),
+                    [&driver] { return driver.AttachedAdapters(); },
+                    [&driver] { driver.Watch().Wait(LongestDeviceWait); },
                     std::cout,
                     std::cerr,
                     json,

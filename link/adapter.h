@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace tmv14 {
 
@@ -54,7 +55,9 @@ public:
     virtual bool AdapterGone(AdapterHandle handle) = 0;
 
     // Blocks for `duration` between transfers; a simulated adapter may only record it.
-    virtual void Pause(std::chrono::milliseconds duration) = 0;
+    virtual void Pause(std::chrono::milliseconds duration) {
+        std::this_thread::sleep_for(duration);
+    }
 };
 
 }  // namespace tmv14

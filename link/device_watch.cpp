@@ -1,11 +1,20 @@
 #include "link/device_watch.h"
 
 #include <libudev.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "link/sim_adapter.h"
 
 namespace tmv14 {
 namespace {
 // i2c-dev: a bus node comes and goes with its USB-I2C bridge.
 constexpr const char* WatchedSubsystems[] = {"hidraw", "usb", "i2c-dev"};
+constexpr std::chrono::milliseconds SimulatorWait{1};
 }  // namespace
 
 bool IsWatchedSubsystem(std::string_view subsystem) {
@@ -15,6 +24,14 @@ bool IsWatchedSubsystem(std::string_view subsystem) {
         }
     }
     return false;
+}
+
+void DeviceWatch::Wait(std::chrono::milliseconds longest) {
+    // A descriptor of -1 is ignored: poll then only waits.
+    pollfd watched{FileDescriptor(), POLLIN, 0};
+    if (poll(&watched, 1, static_cast<int>(longest.count())) > 0) {
+        TakeChanges();
+    }
 }
 
 UdevDeviceWatch::UdevDeviceWatch() : udev_(udev_new()) {
@@ -47,7 +64,7 @@ int UdevDeviceWatch::FileDescriptor() const {
     return monitor_ ? udev_monitor_get_fd(monitor_) : -1;
 }
 
-bool UdevDeviceWatch::TakeEvents() {
+bool UdevDeviceWatch::TakeChanges() {
     bool watched = false;
     while (monitor_) {
         udev_device* device = udev_monitor_receive_device(monitor_);
@@ -59,6 +76,35 @@ bool UdevDeviceWatch::TakeEvents() {
         udev_device_unref(device);
     }
     return watched;
+}
+
+SimDeviceWatch::SimDeviceWatch(SimAdapter& adapter)
+    : adapter_(adapter), changes_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    adapter_.SetDeviceChangeListener([this] {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(changes_, &one, sizeof one);
+    });
+}
+
+SimDeviceWatch::~SimDeviceWatch() {
+    adapter_.SetDeviceChangeListener({});
+    if (changes_ >= 0) {
+        close(changes_);
+    }
+}
+
+int SimDeviceWatch::FileDescriptor() const {
+    return changes_;
+}
+
+bool SimDeviceWatch::TakeChanges() {
+    std::uint64_t count = 0;
+    return read(changes_, &count, sizeof count) == sizeof count && count > 0;
+}
+
+void SimDeviceWatch::Wait(std::chrono::milliseconds longest) {
+    adapter_.ChangeAtBench();
+    DeviceWatch::Wait(std::min(longest, SimulatorWait));
 }
 
 }  // namespace tmv14

@@ -1,38 +1,94 @@
 #include "link/driver.h"
 
 #include "link/i2c_dev_adapter.h"
+#include "link/sim_adapter.h"
+#include "link/trace_adapter.h"
 
 namespace tmv14 {
+
+Driver::Driver(std::unique_ptr<Adapter> device, std::unique_ptr<Adapter> tracer,
+               std::unique_ptr<DeviceWatch> watch,
+               std::function<std::vector<AttachedAdapter>()> listAttached)
+    : device_(std::move(device)),
+      tracer_(std::move(tracer)),
+      watch_(std::move(watch)),
+      listAttached_(std::move(listAttached)) {}
+
+namespace {
+
+Driver Traced(std::unique_ptr<Adapter> device, std::ostream* trace,
+              std::unique_ptr<DeviceWatch> watch,
+              std::function<std::vector<AttachedAdapter>()> listAttached) {
+    std::unique_ptr<Adapter> tracer;
+    if (trace) {
+        tracer = std::make_unique<TracingAdapter>(*device, *trace);
+    }
+    return Driver(std::move(device), std::move(tracer), std::move(watch), std::move(listAttached));
+}
+
+Driver MakeSimulator(SimSetup setup, std::ostream* trace) {
+    setup.realTime = true;  // pauses and timeouts take the time the real adapter takes
+    auto simulator = std::make_unique<SimAdapter>(std::move(setup));
+    // Nobody reads a program's transcript; a bench run waiting for hours must not grow.
+    simulator->LimitTranscript(ProgramTranscriptCalls);
+    auto watch = std::make_unique<SimDeviceWatch>(*simulator);
+    auto list = [simulator = simulator.get()] {
+        std::vector<AttachedAdapter> attached;
+        for (std::uint32_t productId : simulator->AttachedProductIds()) {
+            attached.push_back(
+                {std::nullopt, productId, "simulated:" + std::to_string(attached.size())});
+        }
+        return attached;
+    };
+    return Traced(std::move(simulator), trace, std::move(watch), std::move(list));
+}
+
+Driver MakeBusDriver(const std::string& bus, std::ostream* trace,
+                     std::function<void(const std::string&)> busProblem) {
+    std::function<void(const std::string&)> busTrace;
+    if (trace) {
+        busTrace = [trace](const std::string& line) { *trace << line << std::endl; };
+    }
+    // The buses the system offers; the chosen one answers as an adapter of this product.
+    auto list = [] {
+        std::vector<AttachedAdapter> attached;
+        for (const I2cBusEntry& entry : ListI2cBuses()) {
+            attached.push_back({std::nullopt, I2cDevAdapter::ReportedProductId,
+                                entry.node + " (" + entry.name + ")"});
+        }
+        return attached;
+    };
+    return Traced(std::make_unique<I2cDevAdapter>(MakeLinuxI2cDevSystem(), bus,
+                                                  std::move(busProblem), std::move(busTrace)),
+                  trace, std::make_unique<UdevDeviceWatch>(), std::move(list));
+}
+
+Driver MakeUsbDriver(std::optional<std::uint16_t> vendorId, std::ostream* trace,
+                     std::unique_ptr<HidBackend> usbBackend) {
+    auto usb = std::make_unique<HidAdapter>(
+        usbBackend ? std::move(usbBackend) : MakeHidapiBackend(), vendorId);
+    auto list = [usb = usb.get()] {
+        std::vector<AttachedAdapter> attached;
+        for (const HidDeviceEntry& entry : usb->AttachedAdapters()) {
+            attached.push_back({entry.vendorId, entry.productId, entry.path});
+        }
+        return attached;
+    };
+    return Traced(std::move(usb), trace, std::make_unique<UdevDeviceWatch>(), std::move(list));
+}
+
+}  // namespace
 
 Driver MakeDriver(const DriverRequest& request, std::ostream* trace,
                   std::function<void(const std::string&)> busProblem,
                   std::unique_ptr<HidBackend> usbBackend) {
-    Driver chosen;
     if (request.simulation) {
-        SimSetup setup = *request.simulation;
-        setup.realTime = true;  // pauses and timeouts take the time the real adapter takes
-        auto simulated = std::make_unique<SimAdapter>(std::move(setup));
-        // Nobody reads a program's transcript; a bench run waiting for hours must not grow.
-        simulated->LimitTranscript(ProgramTranscriptCalls);
-        chosen.simulator = simulated.get();
-        chosen.driver = std::move(simulated);
-    } else if (request.bus) {
-        std::function<void(const std::string&)> busTrace;
-        if (trace) {
-            busTrace = [trace](const std::string& line) { *trace << line << std::endl; };
-        }
-        chosen.driver = std::make_unique<I2cDevAdapter>(MakeLinuxI2cDevSystem(), *request.bus,
-                                                        std::move(busProblem), std::move(busTrace));
-    } else {
-        auto usb = std::make_unique<HidAdapter>(
-            usbBackend ? std::move(usbBackend) : MakeHidapiBackend(), request.vendorId);
-        chosen.usb = usb.get();
-        chosen.driver = std::move(usb);
+        return MakeSimulator(*request.simulation, trace);
     }
-    if (trace) {
-        chosen.tracer = std::make_unique<TracingAdapter>(*chosen.driver, *trace);
+    if (request.bus) {
+        return MakeBusDriver(*request.bus, trace, std::move(busProblem));
     }
-    return chosen;
+    return MakeUsbDriver(request.vendorId, trace, std::move(usbBackend));
 }
 
 }  // namespace tmv14

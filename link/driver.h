@@ -6,11 +6,12 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "link/adapter.h"
+#include "link/device_watch.h"
 #include "link/hid_adapter.h"
-#include "link/sim_adapter.h"
-#include "link/trace_adapter.h"
+#include "link/sim_setup.h"
 
 namespace tmv14 {
 
@@ -22,15 +23,33 @@ struct DriverRequest {
     std::optional<std::uint16_t> vendorId;
 };
 
-// The chosen driver, wrapped in a tracer only when tracing was asked for.
-struct Driver {
-    std::unique_ptr<Adapter> driver;
-    std::unique_ptr<TracingAdapter> tracer;
-    SimAdapter* simulator = nullptr;  // set when `driver` is the simulator
-    HidAdapter* usb = nullptr;        // set when `driver` is the USB adapter
+// An attached adapter as a person would name it.
+struct AttachedAdapter {
+    std::optional<std::uint16_t> vendorId;  // none for the simulator and a bus
+    std::uint32_t productId = 0;
+    std::string node;  // the hidraw node, the bus node with its name, or "simulated:N"
+};
+
+// The chosen driver, wrapped in a tracer only when tracing was asked for, with what a program
+// needs beside the adapter interface: the adapters attached, and word of them coming and going.
+class Driver {
+public:
+    Driver(std::unique_ptr<Adapter> device, std::unique_ptr<Adapter> tracer,
+           std::unique_ptr<DeviceWatch> watch,
+           std::function<std::vector<AttachedAdapter>()> listAttached);
 
     // What callers talk to: the tracer when there is one, else the driver itself.
-    Adapter& adapter() { return tracer ? static_cast<Adapter&>(*tracer) : *driver; }
+    Adapter& adapter() { return tracer_ ? *tracer_ : *device_; }
+    // The adapters attached now, in the order OpenAdapter takes them.
+    std::vector<AttachedAdapter> AttachedAdapters() const { return listAttached_(); }
+    // Tells when an adapter may have come or gone.
+    DeviceWatch& Watch() { return *watch_; }
+
+private:
+    std::unique_ptr<Adapter> device_;
+    std::unique_ptr<Adapter> tracer_;
+    std::unique_ptr<DeviceWatch> watch_;
+    std::function<std::vector<AttachedAdapter>()> listAttached_;
 };
 
 // The calls a program's simulator keeps in its transcript (SimAdapter::LimitTranscript).

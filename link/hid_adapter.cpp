@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <thread>
 #include <utility>
 
 #include "link/products.h"
@@ -97,6 +96,7 @@ struct HidAdapter::OpenedDevice : AdapterDevice {
     std::string attachment;
     std::uint16_t productId = 0;
     std::unique_ptr<HidConnection> connection;  // null once closed
+    bool IsOpen() const { return connection != nullptr; }
     int readTimeoutMs = 0;
     bool gone = false;
     // A read timed out, so its reply may still come and must not answer the next report.
@@ -125,12 +125,6 @@ std::vector<HidDeviceEntry> HidAdapter::AttachedAdapters() {
     return adapters;
 }
 
-HidAdapter::OpenedDevice* HidAdapter::Live(AdapterHandle handle) {
-    const auto found = std::ranges::find_if(
-        opened_, [handle](const auto& opened) { return opened.get() == handle; });
-    return found != opened_.end() && (*found)->connection ? found->get() : nullptr;
-}
-
 // An adapter keeps its handle while it stays attached, wherever it now stands in the
 // enumeration; plugged back at the same path it is another attachment.
 bool HidAdapter::StillAttached(const OpenedDevice& opened,
@@ -145,10 +139,9 @@ AdapterHandle HidAdapter::OpenAdapter() {
     if (attached.empty()) {
         return nullptr;
     }
-    for (const auto& opened : opened_) {
-        if (opened->connection && StillAttached(*opened, attached)) {
-            return opened.get();
-        }
+    if (OpenedDevice* kept = opened_.FindOpen(
+            [&](const OpenedDevice& opened) { return StillAttached(opened, attached); })) {
+        return kept;
     }
     auto connection = backend_->Open(attached.front().path);
     if (!connection) {
@@ -160,12 +153,11 @@ AdapterHandle HidAdapter::OpenAdapter() {
     opened->attachment = attached.front().attachment;
     opened->productId = attached.front().productId;
     opened->connection = std::move(connection);
-    opened_.push_back(std::move(opened));
-    return opened_.back().get();
+    return opened_.Add(std::move(opened));
 }
 
 void HidAdapter::CloseAdapter(AdapterHandle handle) {
-    if (OpenedDevice* opened = Live(handle)) {
+    if (OpenedDevice* opened = opened_.Live(handle)) {
         opened->connection.reset();
     }
 }
@@ -192,7 +184,7 @@ void HidAdapter::DiscardStaleReplies(OpenedDevice& opened) {
 
 std::uint32_t HidAdapter::ReadAdapterReport(AdapterHandle handle, std::uint32_t pipe,
                                             std::uint8_t* buffer, std::uint32_t length) {
-    OpenedDevice* opened = Live(handle);
+    OpenedDevice* opened = opened_.Live(handle);
     if (!opened || opened->gone || pipe != AdapterPipe || length == 0) {
         return 0;
     }
@@ -208,7 +200,7 @@ std::uint32_t HidAdapter::ReadAdapterReport(AdapterHandle handle, std::uint32_t 
 
 std::uint32_t HidAdapter::WriteAdapterReport(AdapterHandle handle, std::uint32_t pipe,
                                              const std::uint8_t* buffer, std::uint32_t length) {
-    OpenedDevice* opened = Live(handle);
+    OpenedDevice* opened = opened_.Live(handle);
     if (!opened || opened->gone || pipe != AdapterPipe || length == 0) {
         return 0;
     }
@@ -230,26 +222,22 @@ std::uint32_t HidAdapter::CountAdapters() {
 }
 
 std::uint32_t HidAdapter::GetAdapterProductId(AdapterHandle handle) {
-    const OpenedDevice* opened = Live(handle);
+    const OpenedDevice* opened = opened_.Live(handle);
     return opened ? opened->productId : 0;
 }
 
 void HidAdapter::SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t milliseconds) {
-    if (OpenedDevice* opened = Live(handle)) {
+    if (OpenedDevice* opened = opened_.Live(handle)) {
         opened->readTimeoutMs = static_cast<int>(std::min<std::uint32_t>(milliseconds, INT32_MAX));
     }
 }
 
 bool HidAdapter::AdapterGone(AdapterHandle handle) {
-    OpenedDevice* opened = Live(handle);
+    OpenedDevice* opened = opened_.Live(handle);
     if (opened) {
         NoteFailure(*opened);
     }
     return opened && opened->gone;
-}
-
-void HidAdapter::Pause(std::chrono::milliseconds duration) {
-    std::this_thread::sleep_for(duration);
 }
 
 }  // namespace tmv14

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link/adapter.h"
+#include "link/handle_table.h"
 
 namespace tmv14 {
 
@@ -68,7 +69,6 @@ public:
     std::uint32_t GetAdapterProductId(AdapterHandle handle) override;
     void SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t milliseconds) override;
     bool AdapterGone(AdapterHandle handle) override;
-    void Pause(std::chrono::milliseconds duration) override;
 
     // The attached adapters: HID devices of a known product (and of the chosen vendor).
     std::vector<HidDeviceEntry> AttachedAdapters();
@@ -76,7 +76,6 @@ public:
 private:
     struct OpenedDevice;
 
-    OpenedDevice* Live(AdapterHandle handle);
     bool StillAttached(const OpenedDevice& opened, const std::vector<HidDeviceEntry>& attached);
     // After a failed transfer: marks the device gone when it is no longer attached.
     void NoteFailure(OpenedDevice& opened);
@@ -85,8 +84,7 @@ private:
 
     std::unique_ptr<HidBackend> backend_;
     std::optional<std::uint16_t> vendorId_;
-    // Every handle ever given out stays allocated, so a new one never repeats an old value.
-    std::vector<std::unique_ptr<OpenedDevice>> opened_;
+    HandleTable<OpenedDevice> opened_;
 };
 
 }  // namespace tmv14

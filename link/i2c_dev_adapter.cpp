@@ -14,7 +14,6 @@
 #include <fstream>
 #include <map>
 #include <system_error>
-#include <thread>
 
 #include "link/reports.h"
 #include "model/hex_text.h"
@@ -183,6 +182,7 @@ std::vector<I2cBusEntry> ListI2cBuses(const std::filesystem::path& classDirector
 
 struct I2cDevAdapter::OpenedBus : AdapterDevice {
     std::unique_ptr<I2cBusNode> node;  // null once closed
+    bool IsOpen() const { return node != nullptr; }
     I2cDialect dialect = I2cDialect::Plain;
     I2cNodeInfo info;
     bool gone = false;
@@ -202,22 +202,15 @@ I2cDevAdapter::I2cDevAdapter(std::unique_ptr<I2cDevSystem> system, std::string p
 
 I2cDevAdapter::~I2cDevAdapter() = default;
 
-I2cDevAdapter::OpenedBus* I2cDevAdapter::Live(AdapterHandle handle) {
-    const auto found = std::ranges::find_if(
-        opened_, [handle](const auto& opened) { return opened.get() == handle; });
-    return found != opened_.end() && (*found)->node ? found->get() : nullptr;
-}
-
 bool I2cDevAdapter::NodeGone(const OpenedBus& bus) {
     const auto now = system_->Stat(path_);
     return !now || !now->SameNode(bus.info);
 }
 
 AdapterHandle I2cDevAdapter::OpenAdapter() {
-    for (const auto& opened : opened_) {
-        if (opened->node && !opened->gone && !NodeGone(*opened)) {
-            return opened.get();
-        }
+    if (OpenedBus* kept = opened_.FindOpen(
+            [this](const OpenedBus& opened) { return !opened.gone && !NodeGone(opened); })) {
+        return kept;
     }
     std::string problem;
     auto bus = OpenI2cBus(*system_, path_, problem);
@@ -232,12 +225,11 @@ AdapterHandle I2cDevAdapter::OpenAdapter() {
     opened->dialect = bus.dialect;
     // The node opened, not whatever a second look at the path would find.
     opened->info = opened->node->Identity();
-    opened_.push_back(std::move(opened));
-    return opened_.back().get();
+    return opened_.Add(std::move(opened));
 }
 
 void I2cDevAdapter::CloseAdapter(AdapterHandle handle) {
-    if (OpenedBus* opened = Live(handle)) {
+    if (OpenedBus* opened = opened_.Live(handle)) {
         opened->node.reset();
         opened->replies.clear();
     }
@@ -245,7 +237,7 @@ void I2cDevAdapter::CloseAdapter(AdapterHandle handle) {
 
 std::uint32_t I2cDevAdapter::ReadAdapterReport(AdapterHandle handle, std::uint32_t pipe,
                                                std::uint8_t* buffer, std::uint32_t length) {
-    OpenedBus* opened = Live(handle);
+    OpenedBus* opened = opened_.Live(handle);
     // Every transfer is done when its report is written: a reply not queued by then never comes.
     if (!opened || pipe != AdapterPipe || length == 0 || opened->replies.empty()) {
         return 0;
@@ -259,7 +251,7 @@ std::uint32_t I2cDevAdapter::ReadAdapterReport(AdapterHandle handle, std::uint32
 
 std::uint32_t I2cDevAdapter::WriteAdapterReport(AdapterHandle handle, std::uint32_t pipe,
                                                 const std::uint8_t* buffer, std::uint32_t length) {
-    OpenedBus* opened = Live(handle);
+    OpenedBus* opened = opened_.Live(handle);
     if (!opened || opened->gone || pipe != AdapterPipe || length == 0 ||
         length != ReportSize(*this, handle)) {
         return 0;
@@ -415,26 +407,22 @@ std::uint32_t I2cDevAdapter::CountAdapters() {
 }
 
 std::uint32_t I2cDevAdapter::GetAdapterProductId(AdapterHandle handle) {
-    return Live(handle) ? ReportedProductId : 0;
+    return opened_.Live(handle) ? ReportedProductId : 0;
 }
 
 void I2cDevAdapter::SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t milliseconds) {
-    if (OpenedBus* opened = Live(handle)) {
+    if (OpenedBus* opened = opened_.Live(handle)) {
         constexpr std::uint32_t MillisecondsPerUnit = 10;
         opened->node->SetTimeout((milliseconds + MillisecondsPerUnit - 1) / MillisecondsPerUnit);
     }
 }
 
 bool I2cDevAdapter::AdapterGone(AdapterHandle handle) {
-    OpenedBus* opened = Live(handle);
+    OpenedBus* opened = opened_.Live(handle);
     if (opened && !opened->gone) {
         opened->gone = NodeGone(*opened);
     }
     return opened && opened->gone;
-}
-
-void I2cDevAdapter::Pause(std::chrono::milliseconds duration) {
-    std::this_thread::sleep_for(duration);
 }
 
 }  // namespace tmv14

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "link/adapter.h"
+#include "link/handle_table.h"
 #include "link/products.h"
 
 namespace tmv14 {
@@ -122,12 +123,10 @@ public:
     std::uint32_t GetAdapterProductId(AdapterHandle handle) override;
     void SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t milliseconds) override;
     bool AdapterGone(AdapterHandle handle) override;
-    void Pause(std::chrono::milliseconds duration) override;
 
 private:
     struct OpenedBus;
 
-    OpenedBus* Live(AdapterHandle handle);
     // Carries one report out on the bus. Returns the reply (empty for none), or nullopt when
     // the bus node has gone.
     std::optional<std::vector<std::uint8_t>> Execute(OpenedBus& bus, const std::uint8_t* report);
@@ -145,8 +144,7 @@ private:
     std::string path_;
     std::function<void(const std::string&)> reportOpenProblem_;
     std::function<void(const std::string&)> trace_;
-    // Every handle ever given out stays allocated, so a new one never repeats an old value.
-    std::vector<std::unique_ptr<OpenedBus>> opened_;
+    HandleTable<OpenedBus> opened_;
 };
 
 }  // namespace tmv14

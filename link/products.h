@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 namespace tmv14 {
@@ -32,6 +34,14 @@ inline constexpr AdapterProduct KnownProducts[] = {
     {ProductId::Large73, 64, false, ProbeForm::Write},
     {ProductId::SmallC4, 8, true, ProbeForm::ReadRequest},
 };
+
+// The largest and the smallest report of the known products.
+constexpr std::size_t LargestReportSize() {
+    return std::ranges::max(KnownProducts, {}, &AdapterProduct::reportSize).reportSize;
+}
+constexpr std::size_t SmallestReportSize() {
+    return std::ranges::min(KnownProducts, {}, &AdapterProduct::reportSize).reportSize;
+}
 
 // The known product with `productId`, or nullptr for any other id.
 constexpr const AdapterProduct* FindProduct(std::uint32_t productId) {

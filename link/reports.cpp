@@ -6,6 +6,11 @@
 #include "model/register_codec.h"
 
 namespace tmv14 {
+
+// The register block travels in one report of every known product, its pointer byte included.
+static_assert(WriteReport::DataOffset + 1 + RegisterBlockSize <= SmallestReportSize());
+static_assert(ReadReply::DataOffset + RegisterBlockSize <= SmallestReportSize());
+
 namespace {
 
 void Clear(ReportBuffer& buffer, std::uint32_t size) {

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "link/adapter.h"
+#include "link/products.h"
 
 namespace tmv14 {
 
 // The largest report; every routine builds its reports in a buffer of this size.
-inline constexpr std::size_t MaxReportSize = 64;
+inline constexpr std::size_t MaxReportSize = LargestReportSize();
 using ReportBuffer = std::array<std::uint8_t, MaxReportSize>;
 
 // Byte 0 of every report and reply names its kind.

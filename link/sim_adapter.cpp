@@ -1,7 +1,6 @@
 #include "link/sim_adapter.h"
 
 #include <algorithm>
-#include <charconv>
 #include <deque>
 #include <optional>
 #include <thread>
@@ -9,7 +8,6 @@
 #include "link/products.h"
 #include "link/reports.h"
 #include "model/hex_text.h"
-#include "model/number_text.h"
 #include "model/register_codec.h"
 
 namespace tmv14 {
@@ -25,7 +23,8 @@ struct SimAdapter::Plug {
 
 struct SimAdapter::OpenedAdapter : AdapterDevice {
     Plug* plug = nullptr;  // null once closed or unplugged
-    bool pulled = false;   // unplugged while open
+    bool IsOpen() const { return plug != nullptr; }
+    bool pulled = false;  // unplugged while open
     std::uint32_t readTimeoutMs = 0;
 };
 
@@ -50,215 +49,7 @@ bool IsRegisterTransfer(std::uint8_t count) {
     return count > ProbeReadCount;
 }
 
-// Takes the number that is the whole of `text` into `out` when it lies within min..max.
-template <typename T>
-bool ParseWithin(std::string_view text, int base, T min, T max, T& out) {
-    const std::optional<T> value = ParseNumber<T>(text, base);
-    if (!value || *value < min || *value > max) {
-        return false;
-    }
-    out = *value;
-    return true;
-}
-
-constexpr std::pair<std::string_view, SimFault> FaultNames[] = {
-    {"none", SimFault::None},
-    {"lost-reply", SimFault::LostReply},
-    {"short-write", SimFault::ShortWrite},
-    {"corrupt-readback", SimFault::CorruptReadBack},
-    {"unplug-on-write", SimFault::UnplugOnWrite},
-    {"lost-readback", SimFault::LostReadBack},
-};
-constexpr int MaxAdapters = 4;
-constexpr int MaxLatencyMs = 1000;
-constexpr int MaxReportNumber = 100000;
-constexpr int HighestDeviceAddress = 0x7F;  // 7-bit I2C addresses
-constexpr std::string_view BenchAdapterOk = "ok";
-constexpr std::string_view BenchAdapterWithoutGateway = "no-gateway";
-
-std::optional<SimFault> ParseFault(std::string_view name) {
-    for (const auto& [text, fault] : FaultNames) {
-        if (name == text) {
-            return fault;
-        }
-    }
-    return std::nullopt;
-}
-
-// Calls `parse` on each '+'-separated item; false as soon as one fails.
-template <typename Parse>
-bool ForEachItem(std::string_view list, Parse parse) {
-    while (true) {
-        const auto plus = list.find('+');
-        if (!parse(list.substr(0, plus))) {
-            return false;
-        }
-        if (plus == std::string_view::npos) {
-            return true;
-        }
-        list.remove_prefix(plus + 1);
-    }
-}
-
-bool ParseDevices(std::string_view list, std::vector<int>& out) {
-    out.clear();
-    if (list == "none") {
-        return true;
-    }
-    return ForEachItem(list, [&out](std::string_view item) {
-        out.push_back(0);
-        return ParseWithin(item, 16, 1, HighestDeviceAddress, out.back());
-    });
-}
-
-bool ParseRegisters(std::string_view list, std::vector<std::uint8_t>& out) {
-    out.clear();
-    return ForEachItem(list, [&out](std::string_view item) {
-        out.push_back(0);
-        return out.size() <= 256 - RegisterBlockFirstRegister &&
-               ParseWithin<std::uint8_t>(item, 16, 0, 0xFF, out.back());
-    });
-}
-
-bool ParseBench(std::string_view list, std::vector<SimBenchAdapter>& out) {
-    out.clear();
-    return ForEachItem(list, [&out](std::string_view item) {
-        SimBenchAdapter adapter;
-        if (item == BenchAdapterWithoutGateway) {
-            adapter.gateway = false;
-        } else if (item != BenchAdapterOk) {
-            const auto fault = ParseFault(item);
-            if (!fault) {
-                return false;
-            }
-            adapter.fault = *fault;
-        }
-        out.push_back(adapter);
-        return true;
-    });
-}
-
-// `lead` and `text`, `text` broken at blanks into lines of at most 90 characters whose
-// continuation lines start under its first word.
-std::string Wrapped(std::string lead, std::string_view text) {
-    constexpr std::size_t Width = 90;
-    const std::string indent(lead.size() + 1, ' ');
-    std::string wrapped = std::move(lead);
-    std::size_t lineStart = 0;
-    while (!text.empty()) {
-        const auto blank = text.find(' ');
-        const std::string_view word = text.substr(0, blank);
-        text = blank == std::string_view::npos ? std::string_view{} : text.substr(blank + 1);
-        if (wrapped.size() - lineStart + 1 + word.size() > Width) {
-            wrapped += '\n';
-            lineStart = wrapped.size();
-            wrapped += indent;
-            wrapped += word;
-        } else {
-            wrapped += ' ';
-            wrapped += word;
-        }
-    }
-    return wrapped + '\n';
-}
-
 }  // namespace
-
-std::string SimSetupHelp() {
-    const SimSetup defaults;
-    auto marked = [](std::string name, bool isDefault) {
-        return isDefault ? name + " (default), " : name + ", ";
-    };
-    std::string products;
-    for (const AdapterProduct& product : KnownProducts) {
-        products +=
-            marked(HexDigits(product.productId, 4), product.productId == defaults.productId);
-    }
-    std::string faults;
-    for (const auto& [name, fault] : FaultNames) {
-        faults += marked(std::string(name), fault == defaults.fault);
-    }
-    faults.resize(faults.size() - 2);
-    const std::string device =
-        HexDigits(static_cast<std::uint32_t>(defaults.deviceAddresses.at(0)), 2);
-    return "SETUP is a comma-separated list of key=value pairs, all optional:\n" +
-           Wrapped("  product=HEX   ", "USB product id of the adapter: " + products +
-                                           "or any other id, which the program does not know") +
-           Wrapped("  adapters=N    ", "attached adapters, 0 to " + std::to_string(MaxAdapters) +
-                                           " (default " + std::to_string(defaults.adapterCount) +
-                                           ")") +
-           Wrapped("  devices=LIST  ", "7-bit I2C addresses in hex joined by '+', 1 to " +
-                                           HexDigits(HighestDeviceAddress, 2) +
-                                           ", or 'none' (default " + device + ")") +
-           Wrapped("  fault=NAME    ", faults) +
-           Wrapped("  latency=MS    ", "milliseconds added to every report transfer, 0 to " +
-                                           std::to_string(MaxLatencyMs) + " (default 0)") +
-           Wrapped("  late=N        ",
-                   "the reply to the N-th report sent (counting from 1) arrives "
-                   "only after the read waiting for it timed out") +
-           Wrapped("  unplug=N      ", "the adapter is pulled out as the N-th report is sent") +
-           Wrapped("  registers=LIST", "bytes in hex joined by '+', stored from register " +
-                                           std::to_string(RegisterBlockFirstRegister) +
-                                           " on in every device") +
-           Wrapped("  bench=LIST    ",
-                   "adapters plugged in and pulled out in turn, joined by '+': each '" +
-                       std::string(BenchAdapterOk) + "', a fault name, or '" +
-                       std::string(BenchAdapterWithoutGateway) +
-                       "'; while the program waits, the one it has used is pulled out and the "
-                       "next is plugged in") +
-           "Without SETUP: one " + HexDigits(defaults.productId, 4) +
-           " adapter with the gateway at address " + device + ".\n";
-}
-
-std::optional<SimSetup> ParseSimSetup(std::string_view text, std::string& error) {
-    SimSetup setup;
-    while (!text.empty()) {
-        const auto comma = text.find(',');
-        const std::string_view item = text.substr(0, comma);
-        text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
-
-        const auto equals = item.find('=');
-        const std::string_view key = item.substr(0, equals);
-        const std::string_view value =
-            equals == std::string_view::npos ? std::string_view{} : item.substr(equals + 1);
-        if (equals == std::string_view::npos) {
-            error = "expected key=value, got '" + std::string(item) + "'";
-            return std::nullopt;
-        }
-        bool valid = false;
-        if (key == "product") {
-            valid = ParseWithin<std::uint32_t>(value, 16, 0, 0xFFFF, setup.productId);
-        } else if (key == "adapters") {
-            valid = ParseWithin(value, 10, 0, MaxAdapters, setup.adapterCount);
-        } else if (key == "devices") {
-            valid = ParseDevices(value, setup.deviceAddresses);
-        } else if (key == "fault") {
-            const auto fault = ParseFault(value);
-            valid = fault.has_value();
-            setup.fault = fault.value_or(SimFault::None);
-        } else if (key == "latency") {
-            int milliseconds = 0;
-            valid = ParseWithin(value, 10, 0, MaxLatencyMs, milliseconds);
-            setup.transferLatency = std::chrono::milliseconds(milliseconds);
-        } else if (key == "late") {
-            valid = ParseWithin(value, 10, 1, MaxReportNumber, setup.lateReport);
-        } else if (key == "unplug") {
-            valid = ParseWithin(value, 10, 1, MaxReportNumber, setup.unplugReport);
-        } else if (key == "registers") {
-            valid = ParseRegisters(value, setup.presetRegisters);
-        } else if (key == "bench") {
-            valid = ParseBench(value, setup.bench);
-        } else {
-            error = "unknown setting '" + std::string(key) + "'";
-            return std::nullopt;
-        }
-        if (!valid) {
-            error = "bad setting '" + std::string(item) + "'";
-            return std::nullopt;
-        }
-    }
-    return setup;
-}
 
 SimAdapter::SimAdapter(SimSetup setup) : setup_(std::move(setup)), bus_({}) {
     if (!setup_.bench.empty()) {
@@ -318,8 +109,7 @@ AdapterHandle SimAdapter::OpenAdapter() {
         if (!plug.opened) {
             auto opened = std::make_unique<OpenedAdapter>();
             opened->plug = &plug;
-            plug.opened = opened.get();
-            opened_.push_back(std::move(opened));
+            plug.opened = opened_.Add(std::move(opened));
         }
         handle = plug.opened;
     }
@@ -329,22 +119,10 @@ AdapterHandle SimAdapter::OpenAdapter() {
 
 void SimAdapter::CloseAdapter(AdapterHandle handle) {
     Record({SimCall::Op::Close, handle, 0, {}, 0});
-    if (OpenedAdapter* opened = Live(handle)) {
+    if (OpenedAdapter* opened = opened_.Live(handle)) {
         opened->plug->opened = nullptr;
         opened->plug = nullptr;
     }
-}
-
-SimAdapter::OpenedAdapter* SimAdapter::Given(AdapterHandle handle) {
-    const auto found = std::find_if(opened_.begin(), opened_.end(), [handle](const auto& opened) {
-        return opened.get() == handle;
-    });
-    return found != opened_.end() ? found->get() : nullptr;
-}
-
-SimAdapter::OpenedAdapter* SimAdapter::Live(AdapterHandle handle) {
-    OpenedAdapter* opened = Given(handle);
-    return opened && opened->plug ? opened : nullptr;
 }
 
 void SimAdapter::Transfer() {
@@ -361,7 +139,7 @@ void SimAdapter::Transfer() {
 
 std::uint32_t SimAdapter::ReadAdapterReport(AdapterHandle handle, std::uint32_t pipe,
                                             std::uint8_t* buffer, std::uint32_t length) {
-    OpenedAdapter* opened = Live(handle);
+    OpenedAdapter* opened = opened_.Live(handle);
     std::vector<std::uint8_t> delivered;
     if (opened && pipe == AdapterPipe && length > 0) {
         Transfer();
@@ -390,7 +168,7 @@ std::uint32_t SimAdapter::ReadAdapterReport(AdapterHandle handle, std::uint32_t 
 
 std::uint32_t SimAdapter::WriteAdapterReport(AdapterHandle handle, std::uint32_t pipe,
                                              const std::uint8_t* buffer, std::uint32_t length) {
-    OpenedAdapter* opened = Live(handle);
+    OpenedAdapter* opened = opened_.Live(handle);
     std::vector<std::uint8_t> sent(buffer, buffer + length);
     std::uint32_t result = 0;
     // The adapter takes only reports of its own size; anything else never leaves the host.
@@ -482,7 +260,7 @@ std::uint32_t SimAdapter::CountAdapters() {
 }
 
 std::uint32_t SimAdapter::GetAdapterProductId(AdapterHandle handle) {
-    OpenedAdapter* opened = Live(handle);
+    OpenedAdapter* opened = opened_.Live(handle);
     const std::uint32_t productId = opened ? opened->plug->productId : 0;
     Record({SimCall::Op::ProductId, handle, 0, {}, productId});
     return productId;
@@ -490,13 +268,13 @@ std::uint32_t SimAdapter::GetAdapterProductId(AdapterHandle handle) {
 
 void SimAdapter::SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t milliseconds) {
     Record({SimCall::Op::SetTimeout, handle, 0, {}, milliseconds});
-    if (OpenedAdapter* opened = Live(handle)) {
+    if (OpenedAdapter* opened = opened_.Live(handle)) {
         opened->readTimeoutMs = milliseconds;
     }
 }
 
 bool SimAdapter::AdapterGone(AdapterHandle handle) {
-    const OpenedAdapter* opened = Given(handle);
+    const OpenedAdapter* opened = opened_.Given(handle);
     return opened && opened->pulled;
 }
 

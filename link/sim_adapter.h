@@ -11,52 +11,11 @@
 #include <vector>
 
 #include "link/adapter.h"
-#include "link/products.h"
+#include "link/handle_table.h"
 #include "link/sim_bus.h"
+#include "link/sim_setup.h"
 
 namespace tmv14 {
-
-// Faults the simulated adapter can inject into register traffic: transfers of more than the
-// two bytes a probe moves, so that a scan still finds the gateway.
-enum class SimFault {
-    None,
-    LostReply,        // the reply to a register read request never arrives
-    ShortWrite,       // a register write report is sent one byte short
-    CorruptReadBack,  // the first byte of a register read comes back inverted
-    UnplugOnWrite,    // the adapter is pulled out while a register write is sent
-    LostReadBack,     // like LostReply, but only once a register write was made
-};
-
-// One adapter of a bench run: its bus holds a fresh gateway, or none, and it has its own fault.
-struct SimBenchAdapter {
-    bool gateway = true;
-    SimFault fault = SimFault::None;
-};
-
-struct SimSetup {
-    std::uint32_t productId = ProductId::Small70;
-    int adapterCount = 1;
-    std::vector<int> deviceAddresses{0x10};  // 7-bit addresses of the devices on the bus
-    SimFault fault = SimFault::None;
-    std::chrono::microseconds transferLatency{0};  // added to every report read or written
-    bool realTime = false;  // pauses and read timeouts take real time instead of being recorded
-    // Stored from register 8 on in every device at start.
-    std::vector<std::uint8_t> presetRegisters{};
-    // When not empty: adapters plugged in one at a time in this order instead of `adapterCount`,
-    // the first at start, each further one by ChangeAtBench.
-    std::vector<SimBenchAdapter> bench{};
-    // When not 0: the reply to this report (counting every report taken, from 1) comes late:
-    // the read that waits for it times out, and the reply is queued just after.
-    int lateReport = 0;
-    // When not 0: the adapter is pulled out as this report is sent.
-    int unplugReport = 0;
-};
-
-// How to write a SETUP for --simulate, and what the simulator is without one.
-std::string SimSetupHelp();
-
-// Parses a SETUP text. On a malformed text returns nullopt and says why in `error`.
-std::optional<SimSetup> ParseSimSetup(std::string_view text, std::string& error);
 
 // One call made to the simulated adapter, for tests and traces.
 struct SimCall {
@@ -113,8 +72,6 @@ private:
     struct Plug;
     struct OpenedAdapter;
 
-    OpenedAdapter* Live(AdapterHandle handle);
-    OpenedAdapter* Given(AdapterHandle handle);
     void Transfer();
     void AttachPlug();
     // Carries one report out on the bus; returns the adapter's reply, empty for none.
@@ -131,8 +88,7 @@ private:
     SimSetup setup_;
     SimI2cBus bus_;
     std::vector<std::unique_ptr<Plug>> plugs_;  // attached adapters, first is opened first
-    // Every handle ever given out stays allocated, so a new one never repeats an old value.
-    std::vector<std::unique_ptr<OpenedAdapter>> opened_;
+    HandleTable<OpenedAdapter> opened_;
     std::vector<SimCall> transcript_;
     std::size_t transcriptLimit_ = 0;  // 0: no limit
     std::function<void()> deviceChangeListener_;

@@ -4,6 +4,8 @@
 
 #include "app/application.h"
 #include "link/connect.h"
+#include "link/sim_adapter.h"
+#include "link/trace_adapter.h"
 #include "tmv14/version.h"
 
 using namespace tmv14;
@@ -162,14 +164,13 @@ void TestCommandLine::traceWrapsTheDriverOnlyWhenAsked() {
     std::ostringstream trace;
     {
         AdapterChoice plain = ChooseAdapter(commandLine, trace);
-        QVERIFY(&plain.adapter() == plain.driver.driver.get());
-        QVERIFY(!plain.driver.tracer);
+        QVERIFY(dynamic_cast<SimAdapter*>(&plain.adapter()));
         QCOMPARE(ConnectGateway(plain.adapter()).outcome, ConnectOutcome::Connected);
         QVERIFY(trace.str().empty());
     }
     commandLine.trace = true;
     AdapterChoice traced = ChooseAdapter(commandLine, trace);
-    QVERIFY(&traced.adapter() == traced.driver.tracer.get());
+    QVERIFY(dynamic_cast<TracingAdapter*>(&traced.adapter()));
     const ConnectResult result = ConnectGateway(traced.adapter());
     QCOMPARE(result.outcome, ConnectOutcome::Connected);
     std::ostringstream handle;

@@ -2,6 +2,8 @@
 #include <sstream>
 
 #include "link/driver.h"
+#include "link/sim_adapter.h"
+#include "link/trace_adapter.h"
 
 using namespace tmv14;
 
@@ -27,7 +29,7 @@ private slots:
     void usbKeepsToTheRequestedVendor_data();
     void usbKeepsToTheRequestedVendor();
     void tracerOnlyWhenAsked();
-    void simulatorIsHandedOut();
+    void simulatorListsAndWatches();
     void programTranscriptStaysBounded_data();
     void programTranscriptStaysBounded();
 };
@@ -47,11 +49,11 @@ void TestDriver::usbKeepsToTheRequestedVendor() {
     DriverRequest request;
     request.vendorId = vendor;
     Driver driver = MakeDriver(request, nullptr, {}, std::make_unique<TwoVendors>());
-    QVERIFY(driver.usb);
-    QVERIFY(!driver.simulator);
+    QVERIFY(dynamic_cast<HidAdapter*>(&driver.adapter()));
     std::vector<std::uint16_t> listed;
-    for (const HidDeviceEntry& entry : driver.usb->AttachedAdapters()) {
-        listed.push_back(entry.productId);
+    for (const AttachedAdapter& attached : driver.AttachedAdapters()) {
+        QCOMPARE(attached.vendorId.has_value(), true);
+        listed.push_back(static_cast<std::uint16_t>(attached.productId));
     }
     QCOMPARE(listed, products);
     QCOMPARE(driver.adapter().CountAdapters(), products.size());
@@ -61,23 +63,36 @@ void TestDriver::tracerOnlyWhenAsked() {
     DriverRequest request;
     request.simulation = SimSetup{};
     Driver plain = MakeDriver(request, nullptr, {});
-    QVERIFY(!plain.tracer);
-    QVERIFY(&plain.adapter() == plain.driver.get());
+    QVERIFY(dynamic_cast<SimAdapter*>(&plain.adapter()));
 
     std::ostringstream trace;
     Driver traced = MakeDriver(request, &trace, {});
-    QVERIFY(&traced.adapter() == traced.tracer.get());
+    QVERIFY(dynamic_cast<TracingAdapter*>(&traced.adapter()));
     traced.adapter().CountAdapters();
     QVERIFY(!trace.str().empty());
 }
 
-void TestDriver::simulatorIsHandedOut() {
+// The simulator's adapters are listed by their place, and a plug or unplug wakes the watch.
+void TestDriver::simulatorListsAndWatches() {
     DriverRequest request;
     request.simulation = SimSetup{};
+    request.simulation->adapterCount = 2;
     Driver driver = MakeDriver(request, nullptr, {});
-    QVERIFY(driver.simulator);
-    QVERIFY(driver.driver.get() == driver.simulator);
-    QVERIFY(!driver.usb);
+    auto* simulator = dynamic_cast<SimAdapter*>(&driver.adapter());
+    QVERIFY(simulator);
+    const std::vector<AttachedAdapter> attached = driver.AttachedAdapters();
+    QCOMPARE(attached.size(), std::size_t{2});
+    QCOMPARE(attached[1].node, std::string("simulated:1"));
+    QCOMPARE(attached[1].productId, ProductId::Small70);
+    QVERIFY(!attached[1].vendorId);
+
+    DeviceWatch& watch = driver.Watch();
+    QVERIFY(watch.FileDescriptor() >= 0);
+    QVERIFY(!watch.TakeChanges());
+    simulator->Unplug();
+    QVERIFY(watch.TakeChanges());
+    QVERIFY(!watch.TakeChanges());
+    QCOMPARE(driver.AttachedAdapters().size(), std::size_t{1});
 }
 
 // A bench run waits for hours, asking the simulator all the while; its memory must not grow.
@@ -95,7 +110,7 @@ void TestDriver::programTranscriptStaysBounded() {
     for (int i = 0; i < calls; ++i) {
         driver.adapter().CountAdapters();
     }
-    const std::size_t kept = driver.simulator->Transcript().size();
+    const std::size_t kept = dynamic_cast<SimAdapter&>(driver.adapter()).Transcript().size();
     QVERIFY(kept >= std::min<std::size_t>(static_cast<std::size_t>(calls), ProgramTranscriptCalls));
     QVERIFY(kept < 2 * ProgramTranscriptCalls);
 }

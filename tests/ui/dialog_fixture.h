@@ -11,6 +11,7 @@
 #include <memory>
 #include <utility>
 
+#include "link/device_watch.h"
 #include "link/sim_adapter.h"
 #include "ui/device_change.h"
 #include "ui/ids.h"
@@ -21,7 +22,8 @@
 struct DialogFixture {
     explicit DialogFixture(tmv14::SimSetup setup = {})
         : sim(setup),
-          deviceChanges(sim),
+          watch(sim),
+          deviceChanges(watch),
           dialog(std::make_unique<tmv14::VER36UvadariradAza>(sim, deviceChanges)) {
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
@@ -78,7 +80,8 @@ struct DialogFixture {
     }
 
     tmv14::SimAdapter sim;
-    tmv14::SimDeviceChangeSource deviceChanges;
+    tmv14::SimDeviceWatch watch;
+    tmv14::WatchedDeviceChanges deviceChanges;
     std::unique_ptr<tmv14::VER36UvadariradAza> dialog;
 };
 
