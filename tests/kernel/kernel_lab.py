@@ -26,8 +26,10 @@ import time
 
 SKIP = 77
 BOOT_TIMEOUT = 300.0
+KVM_BOOT_TIMEOUT = 60.0
 STEP_TIMEOUT = 120.0
 READY = "@@lab-ready"
+KVM_FAILED = "KVM internal error"
 END = "@@lab-end"
 RC = "@@lab-rc"
 MODULES = ["uhid", "usbhid", "hid-generic", "dummy_hcd", "libcomposite", "usb_f_hid", "i2c-dev",
@@ -404,19 +406,21 @@ def build_initramfs(args, release, work):
     return image
 
 
+def accelerators():
+    """KVM where this machine offers it, then TCG: a nested KVM may fail to run the guest."""
+    return (["kvm"] if os.access("/dev/kvm", os.R_OK | os.W_OK) else []) + ["tcg"]
+
+
 class Guest:
     """QEMU with its serial console on our pipes."""
 
-    def __init__(self, kernel, initramfs, interactive=False):
+    def __init__(self, kernel, initramfs, accelerator, interactive=False):
         command = ["qemu-system-x86_64", "-machine", "q35", "-m", "1024", "-smp", "2",
                    "-no-reboot", "-nodefaults", "-no-user-config", "-display", "none",
                    "-serial", "stdio", "-kernel", kernel, "-initrd", initramfs,
                    "-append", "console=ttyS0 quiet loglevel=1 panic=-1 rdinit=/init "
                    "i8042.noaux i8042.nokbd i8042.nopnp tsc=reliable no_timer_check"]
-        if os.access("/dev/kvm", os.R_OK | os.W_OK):
-            command += ["-accel", "kvm", "-cpu", "host"]
-        else:
-            command += ["-accel", "tcg", "-cpu", "max"]
+        command += ["-accel", accelerator, "-cpu", "host" if accelerator == "kvm" else "max"]
         if interactive:
             os.execvp(command[0], command)
         self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -444,6 +448,9 @@ class Guest:
                 match = re.compile(pattern, re.M).search(self.text, start)
                 if match:
                     return match
+                # QEMU stays, paused, after such an error: waiting longer would find nothing.
+                if KVM_FAILED in self.text:
+                    raise Failure("QEMU stopped the guest:\n%s" % self.text[-3000:])
                 left = deadline - time.monotonic()
                 if left <= 0 or self.process.poll() is not None:
                     raise Failure("timed out waiting for %r; console tail:\n%s"
@@ -526,17 +533,25 @@ def main():
     if args.shell:
         print("guest shell: tmv14ctl, adapter_emulator, and /lab/lib.sh for `emulate` and `stub`;"
               " `poweroff -f` ends it")
-        Guest(kernel, initramfs, interactive=True)
+        Guest(kernel, initramfs, accelerators()[0], interactive=True)
 
-    guest = Guest(kernel, initramfs)
-    try:
+    for accelerator in accelerators():
         booted = time.monotonic()
+        guest = Guest(kernel, initramfs, accelerator)
         try:
-            guest.wait(r"^%s" % READY, 0, BOOT_TIMEOUT)
+            # Under KVM a boot takes seconds; one that takes longer will not come.
+            guest.wait(r"^%s" % READY, 0, KVM_BOOT_TIMEOUT if accelerator == "kvm" else BOOT_TIMEOUT)
+            break
         except Failure as failure:
+            guest.stop()
+            if accelerator != accelerators()[-1]:
+                print("%s could not boot the guest; booting again under TCG" % accelerator.upper(),
+                      flush=True)
+                continue
             print("FAIL  boot: %s" % failure)
             print("0 passed, 1 failed")
             return 1
+    try:
         table = time.monotonic()
         print("booted in %.1f s" % (table - booted), flush=True)
         passed, failed = run_table(guest, args.only)
