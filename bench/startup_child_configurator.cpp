@@ -1,10 +1,10 @@
 // The configurator's start-up as the program does it, over the simulated adapter.
 #include "link/sim_adapter.h"
 #include "startup_child.h"
-#include "ui/application_style.h"
 #include "ui/device_change.h"
+#include "ui/dialog/main_dialog.h"
 #include "ui/images.h"
-#include "ui/main_dialog.h"
+#include "ui/widgets/application_style.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

@@ -5,10 +5,10 @@
 #include <QtEndian>
 #include <functional>
 
-#include "dialog_fixture.h"
-#include "message_boxes.h"
 #include "support/offscreen_test_main.h"
+#include "ui/dialog/dialog_fixture.h"
 #include "ui/localization.h"
+#include "ui/message_boxes.h"
 
 using namespace tmv14;
 

@@ -1,4 +1,4 @@
-#include "ui/scan_progress.h"
+#include "ui/widgets/scan_progress.h"
 
 #include <QProgressDialog>
 

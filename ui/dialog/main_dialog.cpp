@@ -1,4 +1,4 @@
-#include "ui/main_dialog.h"
+#include "ui/dialog/main_dialog.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -13,12 +13,12 @@
 #include <algorithm>
 #include <array>
 
-#include "ui/about_dialog.h"
 #include "ui/device_change.h"
-#include "ui/dialog_template.h"
 #include "ui/ids.h"
 #include "ui/images.h"
 #include "ui/localization.h"
+#include "ui/widgets/about_dialog.h"
+#include "ui/widgets/dialog_template.h"
 
 namespace tmv14 {
 namespace {
@@ -322,6 +322,12 @@ void VER36UvadariradAza::keyPressEvent(QKeyEvent* event) {
 void VER36UvadariradAza::OnOK() {
     UpdateData(true);
     accept();
+}
+
+MessageBox::Answer VER36UvadariradAza::ShowBox(MessageBox::Icon icon, unsigned textId,
+                                               unsigned titleId) {
+    return MessageBox::Show(this, icon, LoadLangString(titleId, m_strLangModule),
+                            LoadLangString(textId, m_strLangModule));
 }
 
 void VER36UvadariradAza::OnAbout() {
