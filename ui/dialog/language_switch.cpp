@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QMenuBar>
 
+#include "model/language.h"
 #include "model/switch_settings.h"
 #include "ui/dialog/main_dialog.h"
 #include "ui/ids.h"

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <array>
 
+#include "model/language.h"
 #include "ui/device_change.h"
 #include "ui/ids.h"
 #include "ui/images.h"
@@ -273,7 +275,6 @@ void VER36UvadariradAza::OnInitDialog() {
     UpdateData(false);
     setWindowIcon(m_hIcon);
 
-    m_uiLanguage = GetUserDefaultUILanguage();
     const bool german = StartLanguage(QLocale().name().toStdString()) == LanguageGerman;
     m_strLangModule = QString::fromLatin1(german ? GermanModule : EnglishModule);
     m_nLanguage = german ? LanguageGerman : LanguageEnglish;

@@ -72,7 +72,6 @@ public:
     QRadioButton* m_rbTargetAll2 = nullptr;
     int m_nTarget2 = 0;
     QPushButton* m_btnConnect = nullptr;
-    std::uint16_t m_uiLanguage = 0;
     int m_nLanguage = 0;
     QString m_strLangModule;
 
