@@ -30,7 +30,7 @@ void TestImages::everyImageShown() {
         QVERIFY2(pixels.pixelColor(0, 0) != pixels.pixelColor(pixels.rect().center()),
                  "a logo of one colour");
     }
-    QVERIFY(LoadImage(IDR_MAINFRAME).isNull());
+    QVERIFY(LoadImage(IDC_CONNECT).isNull());
     const QIcon applicationIcon = LoadApplicationIcon();
     for (int size : {16, 24, 32, 48, 256}) {
         QCOMPARE(applicationIcon.pixmap(QSize(size, size), 1.0).size(), QSize(size, size));

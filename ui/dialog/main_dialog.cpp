@@ -32,7 +32,7 @@ constexpr int MainWidth = 431;
 constexpr int MainHeight = 241;
 constexpr int LabelFontCellHeight = 22;
 
-// The dialog template IDD_MAIN, in tab order.
+// The main dialog's template, in tab order.
 constexpr std::array<ControlTemplate, 38> MainTemplate{{
     {IDC_CONNECT, "IDC_CONNECT", PushButton, "Connect", 0, 13, 20, 74, 17, TabStop},
     {IDC_FRAME_FUNCTION1, "IDC_FRAME_FUNCTION1", GroupBox, "Function 1", 0, 7, 65, 201, 143, 0},
