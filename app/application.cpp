@@ -8,11 +8,11 @@
 
 #include "tmv14/adapter_vendor.h"
 #include "tmv14/version.h"
-#include "ui/application_style.h"
+#include "ui/dialog/main_dialog.h"
 #include "ui/images.h"
 #include "ui/localization.h"
-#include "ui/main_dialog.h"
 #include "ui/ui_trace.h"
+#include "ui/widgets/application_style.h"
 
 namespace tmv14 {
 namespace {

@@ -17,8 +17,8 @@
 #include "link/device_watch.h"
 #include "link/sim_adapter.h"
 #include "ui/device_change.h"
-#include "ui/file_dialog.h"
-#include "ui/main_dialog.h"
+#include "ui/dialog/main_dialog.h"
+#include "ui/widgets/file_dialog.h"
 
 namespace {
 

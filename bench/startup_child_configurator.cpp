@@ -2,10 +2,10 @@
 #include "link/device_watch.h"
 #include "link/sim_adapter.h"
 #include "startup_child.h"
-#include "ui/application_style.h"
 #include "ui/device_change.h"
+#include "ui/dialog/main_dialog.h"
 #include "ui/images.h"
-#include "ui/main_dialog.h"
+#include "ui/widgets/application_style.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "model/hex_text.h"
+#include "model/language.h"
 
 namespace tmv14::cli {
 namespace {

@@ -20,8 +20,6 @@ namespace tmv14 {
 // object is for one thread at a time.
 class IniFile {
 public:
-    enum class Encoding { Plain, Utf8WithMark, Utf16LittleEndian, Utf16BigEndian };
-
     // Takes the whole content of a file as stored; text without a byte-order mark is taken
     // byte for byte.
     explicit IniFile(std::string content = {});
@@ -42,11 +40,10 @@ public:
     // The content to store: the text in the file's own encoding, with its own mark.
     std::string Content() const;
 
-    Encoding TextEncoding() const { return encoding_; }
-
     static constexpr std::size_t MaxValueLength = 511;
 
 private:
+    enum class Encoding { Plain, Utf8WithMark, Utf16LittleEndian, Utf16BigEndian };
     struct KeyLine;
     struct Section {
         std::size_t nameBegin;

@@ -2,12 +2,7 @@
 
 namespace tmv14 {
 
-// Dialog templates.
-inline constexpr int IDD_MAIN = 102;
-inline constexpr int IDD_ABOUT = 103;
-
 // Menus and images.
-inline constexpr int IDR_MAINFRAME = 128;
 inline constexpr int IDR_MENU_EN = 136;
 inline constexpr int IDR_MENU_DE = 158;
 inline constexpr int IDI_POWER_OFF = 148;

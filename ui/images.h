@@ -9,8 +9,7 @@ namespace tmv14 {
 // pixel ratio; a null pixmap for an unknown id.
 QPixmap LoadImage(int id);
 
-// The application icon, IDR_MAINFRAME, at 16, 24, 32, 48 and 256 pixels (other sizes reduced
-// from the next larger one); each is read when first drawn.
+// The application icon, drawn sharp at any size.
 QIcon LoadApplicationIcon();
 
 }  // namespace tmv14

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 #include <optional>
 
@@ -90,45 +91,6 @@ QString GetProgramDirectory() {
 
 void SetProgramDirectoryForTesting(const QString& directory) {
     ProgramDirectoryOverride() = directory;
-}
-
-std::uint16_t LanguageIdentifier(const QLocale& locale) {
-    struct Entry {
-        QLocale::Language language;
-        QLocale::Territory territory;  // AnyTerritory: the language's default sub-language
-        std::uint16_t identifier;
-    };
-    static constexpr Entry Table[] = {
-        {QLocale::German, QLocale::Germany, 0x0407},
-        {QLocale::German, QLocale::Switzerland, 0x0807},
-        {QLocale::German, QLocale::Austria, 0x0C07},
-        {QLocale::German, QLocale::Luxembourg, 0x1007},
-        {QLocale::German, QLocale::Liechtenstein, 0x1407},
-        {QLocale::English, QLocale::UnitedStates, 0x0409},
-        {QLocale::English, QLocale::UnitedKingdom, 0x0809},
-        {QLocale::English, QLocale::Australia, 0x0C09},
-        {QLocale::English, QLocale::Canada, 0x1009},
-        {QLocale::English, QLocale::AnyTerritory, 0x0409},
-        {QLocale::French, QLocale::AnyTerritory, 0x040C},
-        {QLocale::Italian, QLocale::AnyTerritory, 0x0410},
-        {QLocale::Spanish, QLocale::AnyTerritory, 0x0C0A},
-        {QLocale::Dutch, QLocale::AnyTerritory, 0x0413},
-        {QLocale::Polish, QLocale::AnyTerritory, 0x0415},
-        {QLocale::Czech, QLocale::AnyTerritory, 0x0405},
-        {QLocale::Danish, QLocale::AnyTerritory, 0x0406},
-        {QLocale::Swedish, QLocale::AnyTerritory, 0x041D},
-    };
-    for (const Entry& entry : Table) {
-        if (entry.language == locale.language() &&
-            (entry.territory == locale.territory() || entry.territory == QLocale::AnyTerritory)) {
-            return entry.identifier;
-        }
-    }
-    return 0;
-}
-
-std::uint16_t GetUserDefaultUILanguage() {
-    return LanguageIdentifier(QLocale());
 }
 
 }  // namespace tmv14

@@ -1,16 +1,12 @@
 #pragma once
 
-#include <QLocale>
 #include <QString>
-#include <cstdint>
 #include <string_view>
 
 namespace tmv14 {
 
 inline constexpr char EnglishModule[] = "english.dll";
 inline constexpr char GermanModule[] = "german.dll";
-// German as used in Germany: the only interface language that starts the program in German.
-inline constexpr std::uint16_t LanguageGermanGermany = 1031;
 
 inline QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -33,16 +29,9 @@ QString GetProgramDirectory();
 // Tests: makes GetProgramDirectory() return `directory`; an empty text restores the real one.
 void SetProgramDirectoryForTesting(const QString& directory);
 
-// The Windows language identifier of `locale` (de_DE 1031, de_AT 3079, de_CH 2055, en_US 1033,
-// ...); 0 for a language without one here.
-std::uint16_t LanguageIdentifier(const QLocale& locale);
-
 // Installs Qt's own catalogue (standard buttons, file dialogs) for the user's locale, so that
 // Qt's texts follow the desktop's language; English stays where none is installed. Call once,
 // after the QApplication exists.
 void LoadToolkitTranslations();
-
-// The user's interface language as a language identifier, from the default locale.
-std::uint16_t GetUserDefaultUILanguage();
 
 }  // namespace tmv14

@@ -10,9 +10,9 @@
 #include "cli/shared_bus.h"
 #include "link/sim_adapter.h"
 #include "support/offscreen_test_main.h"
-#include "ui/dialog_fixture.h"
-#include "ui/file_dialog.h"
+#include "ui/dialog/dialog_fixture.h"
 #include "ui/message_boxes.h"
+#include "ui/widgets/file_dialog.h"
 
 using namespace tmv14;
 using nlohmann::json;

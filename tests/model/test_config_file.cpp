@@ -41,6 +41,15 @@ QByteArray Utf16(const QString& text, bool bigEndian = false) {
     return bytes;
 }
 
+// The byte-order mark `bytes` begin with; empty when they begin with none.
+QByteArray LeadingMark(const std::string& bytes) {
+    for (const char* mark : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"}) {
+        if (bytes.starts_with(mark))
+            return mark;
+    }
+    return {};
+}
+
 std::set<std::string> Entries(const std::filesystem::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -439,21 +448,20 @@ void TestConfigFile::readSwitchSettings() {
 
 void TestConfigFile::saveRoundTrip_data() {
     QTest::addColumn<QByteArray>("before");
-    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QByteArray>("mark");  // the saved file's byte-order mark
     const QString text =
         QString::fromUtf8("; \u00C4nderung \U0001F600\r\n[switch_1]\r\nmode=1\r\n");
-    QTest::newRow("no file") << QByteArray() << int(IniFile::Encoding::Plain);
-    QTest::newRow("UTF-8 mark") << "\xEF\xBB\xBF" + text.toUtf8()
-                                << int(IniFile::Encoding::Utf8WithMark);
-    QTest::newRow("UTF-16 LE") << Utf16(text) << int(IniFile::Encoding::Utf16LittleEndian);
-    QTest::newRow("UTF-16 BE") << Utf16(text, true) << int(IniFile::Encoding::Utf16BigEndian);
+    QTest::newRow("no file") << QByteArray() << QByteArray();
+    QTest::newRow("UTF-8 mark") << "\xEF\xBB\xBF" + text.toUtf8() << QByteArray("\xEF\xBB\xBF");
+    QTest::newRow("UTF-16 LE") << Utf16(text) << QByteArray("\xFF\xFE");
+    QTest::newRow("UTF-16 BE") << Utf16(text, true) << QByteArray("\xFE\xFF");
     QTest::newRow("CR LF ending in a lone CR")
-        << QByteArray("[switch_0]\r\nmode=1\r\n[switch_1\r") << int(IniFile::Encoding::Plain);
+        << QByteArray("[switch_0]\r\nmode=1\r\n[switch_1\r") << QByteArray();
 }
 
 void TestConfigFile::saveRoundTrip() {
     QFETCH(QByteArray, before);
-    QFETCH(int, encoding);
+    QFETCH(QByteArray, mark);
     QTemporaryDir dir;
     const std::filesystem::path path = dir.path().toStdString() + "/a.cfg";
     if (!before.isEmpty())
@@ -463,10 +471,10 @@ void TestConfigFile::saveRoundTrip() {
     QVERIFY(SaveConfigFile(path, config, error));
     const std::string saved = Read(path);
     const IniFile file(saved);
-    QCOMPARE(int(file.TextEncoding()), encoding);
+    QCOMPARE(LeadingMark(saved), mark);
     QCOMPARE(ReadSwitchSettings(file, "switch_0"), config.function1);
     QCOMPARE(ReadSwitchSettings(file, "switch_1"), config.function2);
-    if (encoding != int(IniFile::Encoding::Plain))
+    if (!mark.isEmpty())
         QVERIFY(file.Text().starts_with("; \u00C4nderung \U0001F600\r\n[switch_1]\r\n"));
     QVERIFY(SaveConfigFile(path, config, error));
     QCOMPARE(Read(path), saved);

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "ui/message_box.h"
+#include "ui/widgets/message_box.h"
 
 namespace tmv14 {
 

@@ -5,10 +5,10 @@
 #include <QtEndian>
 #include <functional>
 
-#include "dialog_fixture.h"
-#include "message_boxes.h"
 #include "support/offscreen_test_main.h"
+#include "ui/dialog/dialog_fixture.h"
 #include "ui/localization.h"
+#include "ui/message_boxes.h"
 
 using namespace tmv14;
 
@@ -83,7 +83,6 @@ private slots:
     void damagedModuleCountsAsMissing_data();
     void damagedModuleCountsAsMissing();
     void brokenModulesNeverCrash();
-    void languageIdentifiers();
     void startLanguage_data();
     void startLanguage();
     void switchKeepsSelections();
@@ -193,14 +192,6 @@ void TestLocalization::brokenModulesNeverCrash() {
     QCOMPARE(LoadLangString(147, "english.dll"), QString("Write"));
 }
 
-void TestLocalization::languageIdentifiers() {
-    QCOMPARE(LanguageIdentifier(QLocale("de_DE")), 1031);
-    QCOMPARE(LanguageIdentifier(QLocale("de_AT")), 3079);
-    QCOMPARE(LanguageIdentifier(QLocale("de_CH")), 2055);
-    QCOMPARE(LanguageIdentifier(QLocale("en_US")), 1033);
-    QCOMPARE(LanguageIdentifier(QLocale("en_GB")), 2057);
-}
-
 void TestLocalization::startLanguage_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<int>("language");
@@ -219,9 +210,7 @@ void TestLocalization::startLanguage() {
     QLocale::setDefault(QLocale(locale));
     DialogFixture f;
     QCOMPARE(f.dialog->m_nLanguage, language);
-    QCOMPARE(f.dialog->m_uiLanguage, LanguageIdentifier(QLocale(locale)));
     // The rule tmv14ctl follows for its mode names gives the same language.
-    QCOMPARE(f.dialog->m_uiLanguage == LanguageGermanGermany, language == LanguageGerman);
     QCOMPARE(StartLanguage(QLocale(locale).name().toStdString()), language);
     QCOMPARE(f.dialog->m_strLangModule, QString(language ? "german.dll" : "english.dll"));
     QCOMPARE(f.Item<QPushButton>(IDC_CONNECT)->text(), QString(language ? "Verbinden" : "Connect"));

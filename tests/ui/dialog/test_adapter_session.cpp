@@ -1,11 +1,11 @@
 #include <QProcess>
 #include <QPushButton>
 
-#include "dialog_fixture.h"
-#include "message_boxes.h"
 #include "support/offscreen_test_main.h"
 #include "support/scripted_adapter.h"
 #include "support/transcript.h"
+#include "ui/dialog/dialog_fixture.h"
+#include "ui/message_boxes.h"
 
 using namespace tmv14;
 
@@ -49,7 +49,7 @@ const char* const NoGateway = "No DALI-Bridge found. Please check the connection
 
 }  // namespace
 
-class TestConnection : public QObject {
+class TestAdapterSession : public QObject {
     Q_OBJECT
 
 private slots:
@@ -74,7 +74,7 @@ private slots:
     void unplugEndsTheProcess();
 };
 
-void TestConnection::connectFindsGateway_data() {
+void TestAdapterSession::connectFindsGateway_data() {
     QTest::addColumn<SimSetup>("setup");
     QTest::addColumn<int>("addressByte");
     QTest::addColumn<int>("probes");
@@ -89,7 +89,7 @@ void TestConnection::connectFindsGateway_data() {
     QTest::newRow("a late reply at an empty address") << late << 0x20 << 16 << 1;
 }
 
-void TestConnection::connectFindsGateway() {
+void TestAdapterSession::connectFindsGateway() {
     QFETCH(SimSetup, setup);
     QFETCH(int, addressByte);
     QFETCH(int, probes);
@@ -108,7 +108,7 @@ void TestConnection::connectFindsGateway() {
     QVERIFY(boxes.shown.empty());
 }
 
-void TestConnection::noAdapter() {
+void TestAdapterSession::noAdapter() {
     Boxes boxes;
     DialogFixture f(Setup({0x10}, 0));
     bool dongleFailWhileBoxOpen = false;
@@ -130,7 +130,7 @@ void TestConnection::noAdapter() {
     QCOMPARE(EnabledButtons(f), QString("CONNECT"));
 }
 
-void TestConnection::twoAdapters() {
+void TestAdapterSession::twoAdapters() {
     Boxes boxes;
     DialogFixture f(Setup({0x10}, 2));
     bool failWhileBoxOpen = false;
@@ -156,7 +156,7 @@ void TestConnection::twoAdapters() {
     QCOMPARE(boxes.shown.size(), 1u);
 }
 
-void TestConnection::noGatewayThenConnectAgain() {
+void TestAdapterSession::noGatewayThenConnectAgain() {
     Boxes boxes;
     DialogFixture f(Setup({}));
     f.Click(IDC_CONNECT);
@@ -176,7 +176,7 @@ void TestConnection::noGatewayThenConnectAgain() {
     QCOMPARE(boxes.Texts(), (QStringList{NoGateway, NoGateway}));
 }
 
-void TestConnection::disconnect() {
+void TestAdapterSession::disconnect() {
     Boxes boxes;
     DialogFixture f;
     f.Click(IDC_CONNECT);
@@ -194,7 +194,7 @@ void TestConnection::disconnect() {
     QVERIFY(boxes.shown.empty());
 }
 
-void TestConnection::closeAndExitCloseTheAdapter() {
+void TestAdapterSession::closeAndExitCloseTheAdapter() {
     {
         DialogFixture f;
         f.dialog->close();
@@ -216,7 +216,7 @@ void TestConnection::closeAndExitCloseTheAdapter() {
     }
 }
 
-void TestConnection::writeOutcomes_data() {
+void TestAdapterSession::writeOutcomes_data() {
     QTest::addColumn<SimFault>("fault");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("error");
@@ -229,7 +229,7 @@ void TestConnection::writeOutcomes_data() {
                                   << "An error occurred while reading the DALI-Gateway." << true;
 }
 
-void TestConnection::writeOutcomes() {
+void TestAdapterSession::writeOutcomes() {
     QFETCH(SimFault, fault);
     QFETCH(QString, text);
     QFETCH(bool, error);
@@ -255,7 +255,7 @@ void TestConnection::writeOutcomes() {
     QCOMPARE(boxes.shown.back().text, QString("Einstellungen erfolgreich \u00FCbertragen."));
 }
 
-void TestConnection::writeFromStart() {
+void TestAdapterSession::writeFromStart() {
     Boxes boxes;
     DialogFixture f;
     f.Click(IDC_CONNECT);
@@ -266,7 +266,7 @@ void TestConnection::writeFromStart() {
     QCOMPARE(boxes.Texts(), QStringList{"Settings transferred successfully."});
 }
 
-void TestConnection::lossDuringATransfer_data() {
+void TestAdapterSession::lossDuringATransfer_data() {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<int>("button");
     // 0x3A70, gateway at 0x10: report 1 enables, 2 to 17 probe, 18 points at the registers.
@@ -277,7 +277,7 @@ void TestConnection::lossDuringATransfer_data() {
 
 // A transfer that fails because the adapter was pulled out gets the lost adapter's warning, not
 // the box of a failed write, read or scan.
-void TestConnection::lossDuringATransfer() {
+void TestAdapterSession::lossDuringATransfer() {
     QFETCH(QString, setup);
     QFETCH(int, button);
     std::string error;
@@ -304,7 +304,7 @@ void TestConnection::lossDuringATransfer() {
     QCOMPARE(boxes.shown.size(), 1u);
 }
 
-void TestConnection::readExamples_data() {
+void TestAdapterSession::readExamples_data() {
     QTest::addColumn<RegisterBlock>("block");
     QTest::addColumn<QString>("enabled");     // Function 2 controls and scene lists that are usable
     QTest::addColumn<QString>("selections");  // mode1 scene1 device1 group1 / mode2 ... and targets
@@ -338,7 +338,7 @@ void TestConnection::readExamples_data() {
         << "From 0 to 1";
 }
 
-void TestConnection::readExamples() {
+void TestAdapterSession::readExamples() {
     QFETCH(RegisterBlock, block);
     QFETCH(QString, enabled);
     QFETCH(QString, selections);
@@ -378,7 +378,7 @@ void TestConnection::readExamples() {
              selections.section("targets ", 1));
 }
 
-void TestConnection::readWithoutResultChangesNothing() {
+void TestAdapterSession::readWithoutResultChangesNothing() {
     ScriptedAdapter adapter(ProductId::Small70);
     adapter.replies.push_back({Padded({0x03, 0x02}, 8), 8});  // a device answers at address 1
     DeviceChangeSource deviceChanges;
@@ -403,7 +403,7 @@ void TestConnection::readWithoutResultChangesNothing() {
     QVERIFY(boxes.shown.empty());
 }
 
-void TestConnection::writeThenReadShowsTheSame() {
+void TestAdapterSession::writeThenReadShowsTheSame() {
     Boxes boxes;
     DialogFixture f;
     f.Click(IDC_CONNECT);
@@ -426,7 +426,7 @@ void TestConnection::writeThenReadShowsTheSame() {
     QCOMPARE(shown(), written);
 }
 
-void TestConnection::deviceChangeWhileAttached() {
+void TestAdapterSession::deviceChangeWhileAttached() {
     Boxes boxes;
     DialogFixture f;
     f.sim.PlugIn();  // no handle held: no adapter call at all
@@ -445,7 +445,7 @@ void TestConnection::deviceChangeWhileAttached() {
     QVERIFY(boxes.shown.empty());
 }
 
-void TestConnection::unplugEndsTheProcess() {
+void TestAdapterSession::unplugEndsTheProcess() {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {"--unplug-child"});
     QVERIFY(child.waitForFinished(30000));
@@ -476,6 +476,6 @@ static int RunUnplugChild(const QStringList&) {
     return 0;  // the handler should have ended the process with 1
 }
 
-TMV14_OFFSCREEN_TEST_MAIN(TestConnection, {"--unplug-child", RunUnplugChild})
+TMV14_OFFSCREEN_TEST_MAIN(TestAdapterSession, {"--unplug-child", RunUnplugChild})
 
-#include "test_connection.moc"
+#include "test_adapter_session.moc"

@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/dialog/main_dialog.h"
 #include "ui/ids.h"
 #include "ui/localization.h"
-#include "ui/main_dialog.h"
 
 namespace tmv14 {
 namespace {

@@ -5,22 +5,16 @@
 #include <cstdlib>
 
 #include "link/connect.h"
-#include "ui/busy_cursor.h"
+#include "ui/dialog/main_dialog.h"
 #include "ui/ids.h"
 #include "ui/localization.h"
-#include "ui/main_dialog.h"
-#include "ui/scan_progress.h"
+#include "ui/widgets/busy_cursor.h"
+#include "ui/widgets/scan_progress.h"
 
 namespace tmv14 {
 namespace {
 constexpr int ExitAdapterLost = 1;
 }  // namespace
-
-MessageBox::Answer VER36UvadariradAza::ShowBox(MessageBox::Icon icon, unsigned textId,
-                                               unsigned titleId) {
-    return MessageBox::Show(this, icon, LoadLangString(titleId, m_strLangModule),
-                            LoadLangString(textId, m_strLangModule));
-}
 
 void VER36UvadariradAza::OnConnect() {
     m_stStateDongle->setPixmap(m_hIconFail);

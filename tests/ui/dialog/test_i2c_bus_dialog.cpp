@@ -5,10 +5,10 @@
 
 #include "link/i2c_dev_adapter.h"
 #include "link/sim_i2c_dev.h"
-#include "message_boxes.h"
 #include "ui/device_change.h"
+#include "ui/dialog/main_dialog.h"
 #include "ui/ids.h"
-#include "ui/main_dialog.h"
+#include "ui/message_boxes.h"
 
 using namespace tmv14;
 

@@ -1,4 +1,4 @@
-#include "ui/file_dialog.h"
+#include "ui/widgets/file_dialog.h"
 
 #include <QFileDialog>
 

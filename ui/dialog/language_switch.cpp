@@ -7,10 +7,11 @@
 #include <QLayout>
 #include <QMenuBar>
 
+#include "model/language.h"
 #include "model/switch_settings.h"
+#include "ui/dialog/main_dialog.h"
 #include "ui/ids.h"
 #include "ui/localization.h"
-#include "ui/main_dialog.h"
 
 namespace tmv14 {
 namespace {

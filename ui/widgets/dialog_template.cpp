@@ -1,4 +1,4 @@
-#include "ui/dialog_template.h"
+#include "ui/widgets/dialog_template.h"
 
 #include <QComboBox>
 #include <QFontMetrics>

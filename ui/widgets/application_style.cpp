@@ -1,4 +1,4 @@
-#include "ui/application_style.h"
+#include "ui/widgets/application_style.h"
 
 #include <QApplication>
 #include <QIconEngine>

@@ -3,10 +3,10 @@
 #include <QLabel>
 #include <QRadioButton>
 
-#include "ui/function_controls.h"
+#include "ui/dialog/function_controls.h"
+#include "ui/dialog/main_dialog.h"
 #include "ui/ids.h"
 #include "ui/localization.h"
-#include "ui/main_dialog.h"
 
 namespace tmv14 {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "support/image_plugins.h"
 #include "support/offscreen_test_main.h"
-#include "ui/application_style.h"
+#include "ui/widgets/application_style.h"
 
 using namespace tmv14;
 using tmv14::testing::ImagePluginLoaded;

@@ -11,7 +11,7 @@ class QWidget;
 namespace tmv14 {
 
 // The progress of a bus scan, for a scan that takes long: nothing is shown during the first
-// second, then a modal window with the address being probed (n of 127) and Cancel.
+// second, then a modal window with the address being probed (n of LastDeviceAddress) and Cancel.
 class ScanProgressWindow {
 public:
     // `label` gives the window's text for an address; `title` is its caption.

@@ -3,7 +3,7 @@
 #include <QComboBox>
 
 #include "model/switch_settings.h"
-#include "ui/main_dialog.h"
+#include "ui/dialog/main_dialog.h"
 
 namespace tmv14 {
 

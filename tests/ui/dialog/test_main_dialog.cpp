@@ -2,10 +2,10 @@
 #include <QPushButton>
 #include <QStyleOptionGroupBox>
 
-#include "dialog_fixture.h"
-#include "message_boxes.h"
 #include "support/offscreen_test_main.h"
-#include "ui/about_dialog.h"
+#include "ui/dialog/dialog_fixture.h"
+#include "ui/message_boxes.h"
+#include "ui/widgets/about_dialog.h"
 
 using namespace tmv14;
 

@@ -1,12 +1,13 @@
-#include "ui/scan_progress.h"
+#include "ui/widgets/scan_progress.h"
 
 #include <QProgressDialog>
+
+#include "link/reports.h"
 
 namespace tmv14 {
 namespace {
 
 constexpr qint64 ShowAfterMs = 1000;  // a normal scan ends well before
-constexpr int LastAddress = 127;
 
 }  // namespace
 
@@ -26,7 +27,7 @@ bool ScanProgressWindow::Probe(int address) {
         // Cancel keeps Qt's own text, which follows the desktop's language.
         window_ = std::make_unique<QProgressDialog>(owner_);
         window_->setWindowTitle(title_);
-        window_->setRange(0, LastAddress);
+        window_->setRange(0, LastDeviceAddress);
         window_->setWindowModality(Qt::WindowModal);
         window_->setMinimumDuration(0);
         window_->setAutoReset(false);

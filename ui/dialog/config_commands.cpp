@@ -3,11 +3,11 @@
 #include <QLabel>
 
 #include "model/config_file.h"
-#include "ui/file_dialog.h"
-#include "ui/function_controls.h"
+#include "ui/dialog/function_controls.h"
+#include "ui/dialog/main_dialog.h"
 #include "ui/ids.h"
 #include "ui/localization.h"
-#include "ui/main_dialog.h"
+#include "ui/widgets/file_dialog.h"
 
 namespace tmv14 {
 namespace {

@@ -10,7 +10,7 @@
 #include "link/adapter.h"
 #include "link/transactions.h"
 #include "model/register_codec.h"
-#include "ui/message_box.h"
+#include "ui/widgets/message_box.h"
 
 class QComboBox;
 class QLabel;
@@ -72,7 +72,6 @@ public:
     QRadioButton* m_rbTargetAll2 = nullptr;
     int m_nTarget2 = 0;
     QPushButton* m_btnConnect = nullptr;
-    std::uint16_t m_uiLanguage = 0;
     int m_nLanguage = 0;
     QString m_strLangModule;
 
@@ -125,7 +124,7 @@ private:
     // Names the icons' states and the buttons' actions in the current language.
     void DescribeControls();
 
-    // Connection.
+    // The adapter session: from Connect to Disconnect, closing or a lost adapter.
     void OnConnect();
     void OnDisconnect();
     void OnClose();

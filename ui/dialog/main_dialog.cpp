@@ -1,4 +1,4 @@
-#include "ui/main_dialog.h"
+#include "ui/dialog/main_dialog.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,12 +14,13 @@
 #include <algorithm>
 #include <array>
 
-#include "ui/about_dialog.h"
+#include "model/language.h"
 #include "ui/device_change.h"
-#include "ui/dialog_template.h"
 #include "ui/ids.h"
 #include "ui/images.h"
 #include "ui/localization.h"
+#include "ui/widgets/about_dialog.h"
+#include "ui/widgets/dialog_template.h"
 
 namespace tmv14 {
 namespace {
@@ -30,7 +32,7 @@ constexpr int MainWidth = 431;
 constexpr int MainHeight = 241;
 constexpr int LabelFontCellHeight = 22;
 
-// The dialog template IDD_MAIN, in tab order.
+// The main dialog's template, in tab order.
 constexpr std::array<ControlTemplate, 38> MainTemplate{{
     {IDC_CONNECT, "IDC_CONNECT", PushButton, "Connect", 0, 13, 20, 74, 17, TabStop},
     {IDC_FRAME_FUNCTION1, "IDC_FRAME_FUNCTION1", GroupBox, "Function 1", 0, 7, 65, 201, 143, 0},
@@ -273,7 +275,6 @@ void VER36UvadariradAza::OnInitDialog() {
     UpdateData(false);
     setWindowIcon(m_hIcon);
 
-    m_uiLanguage = GetUserDefaultUILanguage();
     const bool german = StartLanguage(QLocale().name().toStdString()) == LanguageGerman;
     m_strLangModule = QString::fromLatin1(german ? GermanModule : EnglishModule);
     m_nLanguage = german ? LanguageGerman : LanguageEnglish;
@@ -322,6 +323,12 @@ void VER36UvadariradAza::keyPressEvent(QKeyEvent* event) {
 void VER36UvadariradAza::OnOK() {
     UpdateData(true);
     accept();
+}
+
+MessageBox::Answer VER36UvadariradAza::ShowBox(MessageBox::Icon icon, unsigned textId,
+                                               unsigned titleId) {
+    return MessageBox::Show(this, icon, LoadLangString(titleId, m_strLangModule),
+                            LoadLangString(textId, m_strLangModule));
 }
 
 void VER36UvadariradAza::OnAbout() {

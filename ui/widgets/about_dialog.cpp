@@ -1,12 +1,12 @@
-#include "ui/about_dialog.h"
+#include "ui/widgets/about_dialog.h"
 
 #include <QPushButton>
 #include <array>
 
 #include "tmv14/version.h"
-#include "ui/branding.h"
-#include "ui/dialog_template.h"
 #include "ui/ids.h"
+#include "ui/widgets/branding.h"
+#include "ui/widgets/dialog_template.h"
 
 namespace tmv14 {
 namespace {

@@ -1,10 +1,10 @@
 // Write and Read: the register block between the controls and the gateway.
 #include "link/transactions.h"
 #include "model/register_codec.h"
-#include "ui/busy_cursor.h"
-#include "ui/function_controls.h"
+#include "ui/dialog/function_controls.h"
+#include "ui/dialog/main_dialog.h"
 #include "ui/ids.h"
-#include "ui/main_dialog.h"
+#include "ui/widgets/busy_cursor.h"
 
 namespace tmv14 {
 namespace {

@@ -5,10 +5,10 @@
 #include <QTemporaryDir>
 #include <tuple>
 
-#include "dialog_fixture.h"
-#include "message_boxes.h"
 #include "support/offscreen_test_main.h"
-#include "ui/file_dialog.h"
+#include "ui/dialog/dialog_fixture.h"
+#include "ui/message_boxes.h"
+#include "ui/widgets/file_dialog.h"
 
 using namespace tmv14;
 

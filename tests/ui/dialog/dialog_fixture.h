@@ -14,9 +14,9 @@
 #include "link/device_watch.h"
 #include "link/sim_adapter.h"
 #include "ui/device_change.h"
+#include "ui/dialog/main_dialog.h"
 #include "ui/ids.h"
-#include "ui/main_dialog.h"
-#include "ui/message_box.h"
+#include "ui/widgets/message_box.h"
 
 // A main dialog over a simulated adapter, with helpers that act as the user does.
 struct DialogFixture {
