@@ -49,7 +49,7 @@ const char* const NoGateway = "No DALI-Bridge found. Please check the connection
 
 }  // namespace
 
-class TestAdapterSession : public QObject {
+class TestAdapterCommands : public QObject {
     Q_OBJECT
 
 private slots:
@@ -74,7 +74,7 @@ private slots:
     void unplugEndsTheProcess();
 };
 
-void TestAdapterSession::connectFindsGateway_data() {
+void TestAdapterCommands::connectFindsGateway_data() {
     QTest::addColumn<SimSetup>("setup");
     QTest::addColumn<int>("addressByte");
     QTest::addColumn<int>("probes");
@@ -89,7 +89,7 @@ void TestAdapterSession::connectFindsGateway_data() {
     QTest::newRow("a late reply at an empty address") << late << 0x20 << 16 << 1;
 }
 
-void TestAdapterSession::connectFindsGateway() {
+void TestAdapterCommands::connectFindsGateway() {
     QFETCH(SimSetup, setup);
     QFETCH(int, addressByte);
     QFETCH(int, probes);
@@ -108,7 +108,7 @@ void TestAdapterSession::connectFindsGateway() {
     QVERIFY(boxes.shown.empty());
 }
 
-void TestAdapterSession::noAdapter() {
+void TestAdapterCommands::noAdapter() {
     Boxes boxes;
     DialogFixture f(Setup({0x10}, 0));
     bool dongleFailWhileBoxOpen = false;
@@ -130,7 +130,7 @@ void TestAdapterSession::noAdapter() {
     QCOMPARE(EnabledButtons(f), QString("CONNECT"));
 }
 
-void TestAdapterSession::twoAdapters() {
+void TestAdapterCommands::twoAdapters() {
     Boxes boxes;
     DialogFixture f(Setup({0x10}, 2));
     bool failWhileBoxOpen = false;
@@ -156,7 +156,7 @@ void TestAdapterSession::twoAdapters() {
     QCOMPARE(boxes.shown.size(), 1u);
 }
 
-void TestAdapterSession::noGatewayThenConnectAgain() {
+void TestAdapterCommands::noGatewayThenConnectAgain() {
     Boxes boxes;
     DialogFixture f(Setup({}));
     f.Click(IDC_CONNECT);
@@ -176,7 +176,7 @@ void TestAdapterSession::noGatewayThenConnectAgain() {
     QCOMPARE(boxes.Texts(), (QStringList{NoGateway, NoGateway}));
 }
 
-void TestAdapterSession::disconnect() {
+void TestAdapterCommands::disconnect() {
     Boxes boxes;
     DialogFixture f;
     f.Click(IDC_CONNECT);
@@ -194,7 +194,7 @@ void TestAdapterSession::disconnect() {
     QVERIFY(boxes.shown.empty());
 }
 
-void TestAdapterSession::closeAndExitCloseTheAdapter() {
+void TestAdapterCommands::closeAndExitCloseTheAdapter() {
     {
         DialogFixture f;
         f.dialog->close();
@@ -216,7 +216,7 @@ void TestAdapterSession::closeAndExitCloseTheAdapter() {
     }
 }
 
-void TestAdapterSession::writeOutcomes_data() {
+void TestAdapterCommands::writeOutcomes_data() {
     QTest::addColumn<SimFault>("fault");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("error");
@@ -229,7 +229,7 @@ void TestAdapterSession::writeOutcomes_data() {
                                   << "An error occurred while reading the DALI-Gateway." << true;
 }
 
-void TestAdapterSession::writeOutcomes() {
+void TestAdapterCommands::writeOutcomes() {
     QFETCH(SimFault, fault);
     QFETCH(QString, text);
     QFETCH(bool, error);
@@ -255,7 +255,7 @@ void TestAdapterSession::writeOutcomes() {
     QCOMPARE(boxes.shown.back().text, QString("Einstellungen erfolgreich \u00FCbertragen."));
 }
 
-void TestAdapterSession::writeFromStart() {
+void TestAdapterCommands::writeFromStart() {
     Boxes boxes;
     DialogFixture f;
     f.Click(IDC_CONNECT);
@@ -266,7 +266,7 @@ void TestAdapterSession::writeFromStart() {
     QCOMPARE(boxes.Texts(), QStringList{"Settings transferred successfully."});
 }
 
-void TestAdapterSession::lossDuringATransfer_data() {
+void TestAdapterCommands::lossDuringATransfer_data() {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<int>("button");
     // 0x3A70, gateway at 0x10: report 1 enables, 2 to 17 probe, 18 points at the registers.
@@ -277,7 +277,7 @@ void TestAdapterSession::lossDuringATransfer_data() {
 
 // A transfer that fails because the adapter was pulled out gets the lost adapter's warning, not
 // the box of a failed write, read or scan.
-void TestAdapterSession::lossDuringATransfer() {
+void TestAdapterCommands::lossDuringATransfer() {
     QFETCH(QString, setup);
     QFETCH(int, button);
     std::string error;
@@ -304,7 +304,7 @@ void TestAdapterSession::lossDuringATransfer() {
     QCOMPARE(boxes.shown.size(), 1u);
 }
 
-void TestAdapterSession::readExamples_data() {
+void TestAdapterCommands::readExamples_data() {
     QTest::addColumn<RegisterBlock>("block");
     QTest::addColumn<QString>("enabled");     // Function 2 controls and scene lists that are usable
     QTest::addColumn<QString>("selections");  // mode1 scene1 device1 group1 / mode2 ... and targets
@@ -338,7 +338,7 @@ void TestAdapterSession::readExamples_data() {
         << "From 0 to 1";
 }
 
-void TestAdapterSession::readExamples() {
+void TestAdapterCommands::readExamples() {
     QFETCH(RegisterBlock, block);
     QFETCH(QString, enabled);
     QFETCH(QString, selections);
@@ -378,7 +378,7 @@ void TestAdapterSession::readExamples() {
              selections.section("targets ", 1));
 }
 
-void TestAdapterSession::readWithoutResultChangesNothing() {
+void TestAdapterCommands::readWithoutResultChangesNothing() {
     ScriptedAdapter adapter(ProductId::Small70);
     adapter.replies.push_back({Padded({0x03, 0x02}, 8), 8});  // a device answers at address 1
     DeviceChangeSource deviceChanges;
@@ -403,7 +403,7 @@ void TestAdapterSession::readWithoutResultChangesNothing() {
     QVERIFY(boxes.shown.empty());
 }
 
-void TestAdapterSession::writeThenReadShowsTheSame() {
+void TestAdapterCommands::writeThenReadShowsTheSame() {
     Boxes boxes;
     DialogFixture f;
     f.Click(IDC_CONNECT);
@@ -426,7 +426,7 @@ void TestAdapterSession::writeThenReadShowsTheSame() {
     QCOMPARE(shown(), written);
 }
 
-void TestAdapterSession::deviceChangeWhileAttached() {
+void TestAdapterCommands::deviceChangeWhileAttached() {
     Boxes boxes;
     DialogFixture f;
     f.sim.PlugIn();  // no handle held: no adapter call at all
@@ -445,7 +445,7 @@ void TestAdapterSession::deviceChangeWhileAttached() {
     QVERIFY(boxes.shown.empty());
 }
 
-void TestAdapterSession::unplugEndsTheProcess() {
+void TestAdapterCommands::unplugEndsTheProcess() {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {"--unplug-child"});
     QVERIFY(child.waitForFinished(30000));
@@ -476,6 +476,6 @@ static int RunUnplugChild(const QStringList&) {
     return 0;  // the handler should have ended the process with 1
 }
 
-TMV14_OFFSCREEN_TEST_MAIN(TestAdapterSession, {"--unplug-child", RunUnplugChild})
+TMV14_OFFSCREEN_TEST_MAIN(TestAdapterCommands, {"--unplug-child", RunUnplugChild})
 
-#include "test_adapter_session.moc"
+#include "test_adapter_commands.moc"
