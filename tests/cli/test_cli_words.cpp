@@ -209,7 +209,7 @@ void TestCliWords::languageFromLocale() {
     QCOMPARE(LanguageFromEnvironment(), language);
 }
 
-// The dialog program decides by Qt's character categories; the tool has no Qt but the same rule.
+// Both programs escape by this table; it must say what Qt's character categories say.
 void TestCliWords::escapesWhatTheDialogEscapes() {
     int differing = 0;
     for (char32_t c = 0; c <= 0x10FFFF; ++c) {
