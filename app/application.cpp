@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "model/terminal_text.h"
 #include "tmv14/adapter_vendor.h"
 #include "tmv14/version.h"
 #include "ui/dialog/main_dialog.h"
@@ -20,16 +21,10 @@ namespace {
 constexpr char ProgramName[] = "tmv14-configurator";
 constexpr int ExitBadCommandLine = 2;
 
-bool NeedsEscape(char32_t c) {
-    const auto category = QChar::category(c);
-    return category == QChar::Other_Control || category == QChar::Other_Format ||
-           category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
-}
-
 // The argument as the user typed it, for an error message.
 std::string Shown(const QString& argument) {
     std::string shown = "'";
-    shown += EscapeForTerminal(argument.toStdString());
+    shown += EscapeArgumentForTerminal(argument.toStdString());
     shown += '\'';
     return shown;
 }
@@ -115,24 +110,10 @@ int Inform(const CommandLine& commandLine) {
 
 }  // namespace
 
-std::string EscapeForTerminal(std::string_view text, std::size_t maxCharacters) {
+std::string EscapeArgumentForTerminal(std::string_view text, std::size_t maxCharacters) {
+    // Decoded as Qt decodes the arguments, so a byte that is no UTF-8 shows as U+FFFD.
     const QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    QString shown;
-    std::size_t count = 0;
-    for (const char32_t c : decoded.toUcs4()) {
-        if (count == maxCharacters) {
-            shown += QStringLiteral("...");
-            break;
-        }
-        if (NeedsEscape(c)) {
-            shown += c < 0x100 ? QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'))
-                               : QStringLiteral("\\u{%1}").arg(uint(c), 4, 16, QLatin1Char('0'));
-        } else {
-            shown += QString::fromUcs4(&c, 1);
-        }
-        ++count;
-    }
-    return shown.toStdString();
+    return EscapeForTerminal(decoded.toStdString(), maxCharacters);
 }
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& arguments,
@@ -169,7 +150,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& argu
             error = "unknown option " + Shown(FirstUnknown(given, unknown));
         } else {
             why = CommandLineFault::BadValue;
-            error = EscapeForTerminal(parser.errorText().toStdString());
+            error = EscapeArgumentForTerminal(parser.errorText().toStdString());
         }
         return std::nullopt;
     }
@@ -188,7 +169,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& argu
         commandLine.simulation = ParseSimSetup(parser.value(simulate).toStdString(), reason);
         if (!commandLine.simulation) {
             why = CommandLineFault::BadValue;
-            error = "bad --simulate setup: " + EscapeForTerminal(reason);
+            error = "bad --simulate setup: " + EscapeArgumentForTerminal(reason);
             return std::nullopt;
         }
     }

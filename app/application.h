@@ -34,9 +34,9 @@ enum class CommandLineFault {
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& arguments,
                                             std::string& error, CommandLineFault* fault = nullptr);
 
-// `text` fit to echo on a terminal: control and format characters as \xNN or \u{NNNN},
-// invalid UTF-8 as U+FFFD, and at most `maxCharacters` characters, "..." marking a cut.
-std::string EscapeForTerminal(std::string_view text, std::size_t maxCharacters = 120);
+// A command-line argument fit to echo on a terminal as EscapeForTerminal does, but decoded as
+// Qt decodes arguments: invalid UTF-8 shows as U+FFFD.
+std::string EscapeArgumentForTerminal(std::string_view text, std::size_t maxCharacters = 120);
 
 // The usage text that --help prints.
 std::string Usage();

@@ -41,7 +41,7 @@ ExitCode ListAdapters(Context& context);
 // Connects as the dialog does and prints the gateway's 7-bit address.
 ExitCode ScanGateway(Context& context);
 
-// Prints registers 8-11 in bytes and words; with `saveTo`, also saves them as a .cfg the dialog
+// Prints the register block in bytes and words; with `saveTo`, also saves them as a .cfg the dialog
 // opens to the same settings.
 ExitCode ReadGateway(Context& context, const std::optional<std::filesystem::path>& saveTo);
 
@@ -66,19 +66,5 @@ ExitCode DecodeBytes(Context& context, const std::vector<std::string>& bytes);
 // The codec without an adapter: settings forms to the four register bytes.
 ExitCode EncodeForms(Context& context, const std::string& function1Form,
                      const std::optional<std::string>& function2Form);
-
-// The bench loop: for each adapter that appears, connect, write the file's settings, verify,
-// print one line, and wait for the adapter to go; each adapter is closed before the next.
-// Ends after `count` adapters, or when the context's stop flag is set, with a summary by outcome.
-// Says once on `err` when it waits for an adapter. `strict` as for WriteRequest.
-ExitCode Commission(Context& context, const std::filesystem::path& file, std::optional<int> count,
-                    bool strict = false);
-
-// The settings of Function 1 and, when its form is given, of Function 2 (else Function 2 keeps
-// the defaults). A Function 2 form behind a two-button Function 1 is refused; on a wrong form
-// says why in `error`.
-std::optional<GatewayConfig> ParseForms(const std::string& function1Form,
-                                        const std::optional<std::string>& function2Form,
-                                        std::string& error);
 
 }  // namespace tmv14::cli

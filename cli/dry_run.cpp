@@ -1,6 +1,20 @@
 #include "cli/dry_run.h"
 
+#include "model/hex_text.h"
+
 namespace tmv14::cli {
+
+std::string StepText(const DryRunStep& step) {
+    switch (step.kind) {
+        case DryRunStep::Kind::Send:
+            return "send  " + HexBytes(step.report);
+        case DryRunStep::Kind::ReadReply:
+            return "read  the reply";
+        case DryRunStep::Kind::Pause:
+            return "pause " + std::to_string(step.pause.count()) + " ms";
+    }
+    return {};
+}
 
 std::uint32_t DryRunAdapter::ReadAdapterReport(AdapterHandle, std::uint32_t, std::uint8_t*,
                                                std::uint32_t) {

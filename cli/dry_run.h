@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "link/adapter.h"
@@ -15,6 +16,10 @@ struct DryRunStep {
     std::vector<std::uint8_t> report;  // Send: the report as it would go out
     std::chrono::milliseconds pause{0};
 };
+
+// The step as write --dry-run shows it: "send  <report in hex>", "read  the reply" or
+// "pause N ms".
+std::string StepText(const DryRunStep& step);
 
 // Stands in for an adapter while a transaction runs, so that its reports are recorded instead of
 // sent: every report counts as sent in full, no reply ever arrives, pauses take no time. Only the

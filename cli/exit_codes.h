@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace tmv14::cli {
@@ -25,7 +26,10 @@ enum class ExitCode : int {
 // Short name of an outcome, as --json and the commissioning lines print it.
 std::string_view OutcomeName(ExitCode code);
 
+// What `code` means, as --help lists it; also the message of a failure with nothing to add.
+std::string_view ExitCodeMeaning(ExitCode code);
+
 // The table of exit codes for --help and the manual page.
-std::string_view ExitCodeTable();
+std::string ExitCodeTable();
 
 }  // namespace tmv14::cli

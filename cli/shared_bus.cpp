@@ -2,27 +2,22 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 
-#include "model/hex_text.h"
+#include "cli/words.h"
+#include "model/number_text.h"
 
 namespace tmv14::cli {
 
 std::optional<int> ParseBusAddress(std::string_view text, std::string& error) {
     const std::string given(text);
-    int base = 10;
-    if (text.starts_with("0x") || text.starts_with("0X")) {
-        text.remove_prefix(2);
-        base = 16;
-    }
-    int value = 0;
-    const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || fault != std::errc{} || end != text.data() + text.size()) {
+    const auto value = ParseNumber<int>(text, 0);
+    if (!value) {
         error = "--address: '" + given + "' is not an I2C address, e.g. --address=0x10";
         return std::nullopt;
     }
-    if (value < RegularAddresses.first || value > RegularAddresses.last) {
-        error = "--address: " + given + " is outside 0x08 to 0x77, the addresses a device may use";
+    if (*value < RegularAddresses.first || *value > RegularAddresses.last) {
+        error = "--address: " + given + " is outside " + RangeText(RegularAddresses) +
+                ", the addresses a device may use";
         return std::nullopt;
     }
     return value;
@@ -43,8 +38,8 @@ WriteConsent ConsentToWrite(bool onBus, bool addressNamed, bool yes, bool writes
 }
 
 std::string WriteQuestion(const std::string& bus, int address) {
-    return "Write registers 8-11 of the device at 0x" +
-           HexDigits(static_cast<unsigned>(address), 2) + " on " + bus + "? [y/N] ";
+    return "Write " + RegisterBlockText() + " of the device at " + AddressText(address) + " on " +
+           bus + "? [y/N] ";
 }
 
 bool AnswerAgrees(std::string_view answer) {

@@ -11,10 +11,11 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/commission.h"
 #include "cli/shared_bus.h"
-#include "cli/terminal_text.h"
 #include "cli/words.h"
 #include "link/driver.h"
+#include "model/terminal_text.h"
 #include "tmv14/adapter_vendor.h"
 #include "tmv14/version.h"
 
@@ -83,7 +84,7 @@ std::string Footer() {
            "\nMode names are German when the first of LC_ALL, LC_MESSAGES and LANG that is set is\n"
            "de or de_DE (e.g. de_DE.UTF-8); any other locale gives English. --json is always\n"
            "English.\n\n" +
-           "--simulate " + SimSetupHelp() + "\n" + std::string(ExitCodeTable());
+           "--simulate " + SimSetupHelp() + "\n" + ExitCodeTable();
 }
 
 // The status, unless standard output lost what the command printed: a script that reads it would
@@ -151,101 +152,199 @@ std::string TakeWords(std::vector<std::string>& words,
     return {};
 }
 
-int RunCommand(int argc, char** argv) {
-    CLI::App app(Description(), "tmv14ctl");
-    app.formatter(std::make_shared<ToolFormatter>());
-    app.set_version_flag("--version", std::string("tmv14ctl ") + Version::Full);
-    app.footer(Footer());
-    app.require_subcommand(1);
-    app.fallthrough();
-
-    bool trace = false;
-    bool json = false;
+// The options before the command, which every command shares.
+struct CommonOptions {
     // Taken out of the words before CLI11 sees them (TakeWords); here for --help only.
     bool simulateForHelp = false;
-    app.add_flag("--simulate", simulateForHelp,
+    std::string busPath;
+    CLI::Option* bus = nullptr;
+    std::string addressText;
+    CLI::Option* address = nullptr;
+    bool yes = false;
+    bool trace = false;
+    bool json = false;
+};
+
+void AddCommonOptions(CLI::App& app, CommonOptions& options) {
+    app.add_flag("--simulate", options.simulateForHelp,
                  "use a simulated adapter and gateway instead of USB hardware")
         ->option_text("[=SETUP]");
-    std::string busPath;
-    CLI::Option* busOption =
-        app.add_option("--bus", busPath,
-                       "reach the gateway on this Linux I2C bus instead of the USB adapter "
-                       "(not with --simulate)")
-            ->option_text("=/dev/i2c-N");
-    std::string addressText;
-    CLI::Option* addressOption =
-        app.add_option("--address", addressText,
+    options.bus = app.add_option("--bus", options.busPath,
+                                 "reach the gateway on this Linux I2C bus instead of the USB "
+                                 "adapter (not with --simulate)")
+                      ->option_text("=/dev/i2c-N");
+    options.address =
+        app.add_option("--address", options.addressText,
                        "with --bus: the gateway's 7-bit address; only it is probed, no scan")
             ->option_text("=0xNN");
-    bool yes = false;
-    app.add_flag("-y,--yes", yes,
+    app.add_flag("-y,--yes", options.yes,
                  "with --bus: write to the device the scan found without asking first");
-    app.add_flag("--trace", trace, "print every report and reply in hex on standard error");
-    app.add_flag("--json", json, "print one JSON document (commission: one object per line)");
+    app.add_flag("--trace", options.trace, "print every report and reply in hex on standard error");
+    app.add_flag("--json", options.json,
+                 "print one JSON document (commission: one object per line)");
+}
 
-    app.add_subcommand("list", "list the attached adapters");
-    app.add_subcommand("scan", "connect and print the gateway's 7-bit I2C address");
+// The command the words name, as its callback leaves it once CLI11 has read them.
+struct ChosenCommand {
+    std::function<ExitCode(Context&)> run;
+    bool writes = false;  // to the gateway's registers
+    std::string refused;  // why its own options are refused; told after the bus options' faults
+};
 
-    CLI::App* read = app.add_subcommand("read", "print registers 8-11 in bytes and in words");
-    std::string saveTo;
-    CLI::Option* saveOption =
-        read->add_option("--save", saveTo, "also save the settings as a .cfg file")
-            ->type_name("FILE.cfg");
+// A command's own option found wrong once the adapter is chosen.
+ExitCode RefuseOption(const std::string& message) {
+    std::cerr << "tmv14ctl: " << message << '\n';
+    return ExitCode::Usage;
+}
 
+std::string StrictHelp() {
+    return "refuse a .cfg with a value outside its list (exit " +
+           std::to_string(static_cast<int>(ExitCode::FileError)) + ") instead of a warning";
+}
+
+void AddList(CLI::App& app, ChosenCommand& chosen) {
+    app.add_subcommand("list", "list the attached adapters")->callback([&chosen] {
+        chosen.run = ListAdapters;
+    });
+}
+
+void AddScan(CLI::App& app, ChosenCommand& chosen) {
+    app.add_subcommand("scan", "connect and print the gateway's 7-bit I2C address")
+        ->callback([&chosen] { chosen.run = ScanGateway; });
+}
+
+void AddRead(CLI::App& app, ChosenCommand& chosen) {
+    CLI::App* read =
+        app.add_subcommand("read", "print " + RegisterBlockText() + " in bytes and in words");
+    auto saveTo = std::make_shared<std::string>();
+    CLI::Option* save = read->add_option("--save", *saveTo, "also save the settings as a .cfg file")
+                            ->type_name("FILE.cfg");
+    const auto run = [saveTo, save](Context& context) {
+        if (save->count() > 0 && saveTo->empty()) {
+            return RefuseOption("--save needs a file name");
+        }
+        return ReadGateway(context, save->count() > 0
+                                        ? std::optional<std::filesystem::path>(*saveTo)
+                                        : std::nullopt);
+    };
+    read->callback([&chosen, run] { chosen.run = run; });
+}
+
+void AddWrite(CLI::App& app, ChosenCommand& chosen) {
     CLI::App* write = app.add_subcommand(
         "write", "write settings from a .cfg file or settings forms, with a read-back check");
-    WriteRequest writeRequest;
-    std::string writeFile, writeF1, writeF2;
-    CLI::Option* writeFileOption =
-        write->add_option("file", writeFile, "configuration file")->type_name("FILE.cfg");
-    CLI::Option* writeF1Option =
-        write->add_option("--f1", writeF1, "Function 1 settings")->type_name("SETTINGS");
-    CLI::Option* writeF2Option =
-        write
-            ->add_option("--f2", writeF2,
-                         "Function 2 settings (without it Function 2 stays as it is)")
-            ->type_name("SETTINGS");
-    writeFileOption->excludes(writeF1Option)->excludes(writeF2Option);
-    writeF2Option->needs(writeF1Option);
-    write->add_flag("--dry-run", writeRequest.dryRun,
+    struct Given {
+        WriteRequest request;
+        std::string file, f1, f2;
+    };
+    auto given = std::make_shared<Given>();
+    CLI::Option* file =
+        write->add_option("file", given->file, "configuration file")->type_name("FILE.cfg");
+    CLI::Option* f1 =
+        write->add_option("--f1", given->f1, "Function 1 settings")->type_name("SETTINGS");
+    CLI::Option* f2 = write
+                          ->add_option("--f2", given->f2,
+                                       "Function 2 settings (without it Function 2 stays as it is)")
+                          ->type_name("SETTINGS");
+    file->excludes(f1)->excludes(f2);
+    f2->needs(f1);
+    write->add_flag("--dry-run", given->request.dryRun,
                     "print the difference and the reports of the write, write nothing");
-    const std::string strictHelp =
-        "refuse a .cfg with a value outside its list (exit 9) instead of a warning";
-    write->add_flag("--strict", writeRequest.strict, strictHelp);
+    write->add_flag("--strict", given->request.strict, StrictHelp());
+    const auto run = [given, file, f1, f2](Context& context) {
+        if (file->count() == 0 && f1->count() == 0) {
+            return RefuseOption("write needs FILE.cfg or --f1 SETTINGS");
+        }
+        WriteRequest request = given->request;
+        if (file->count() > 0) {
+            request.file = given->file;
+        } else {
+            request.function1Form = given->f1;
+            if (f2->count() > 0) {
+                request.function2Form = given->f2;
+            }
+        }
+        return WriteGateway(context, request);
+    };
+    write->callback([&chosen, run, given] {
+        chosen.run = run;
+        chosen.writes = !given->request.dryRun;
+    });
+}
 
+void AddVerify(CLI::App& app, ChosenCommand& chosen) {
     CLI::App* verify =
         app.add_subcommand("verify", "compare the gateway with a .cfg file; 1 when it differs");
-    std::string verifyFile;
-    verify->add_option("file", verifyFile, "configuration file")->required()->type_name("FILE.cfg");
+    auto file = std::make_shared<std::string>();
+    verify->add_option("file", *file, "configuration file")->required()->type_name("FILE.cfg");
+    verify->callback([&chosen, file] {
+        chosen.run = [file](Context& context) { return VerifyGateway(context, *file); };
+    });
+}
 
+void AddDecode(CLI::App& app, ChosenCommand& chosen) {
     CLI::App* decode = app.add_subcommand("decode", "four register bytes in words, offline");
-    std::vector<std::string> decodeBytes;
-    decode->add_option("bytes", decodeBytes, "registers 8 to 11 in hex")
+    auto bytes = std::make_shared<std::vector<std::string>>();
+    decode->add_option("bytes", *bytes, RegisterBlockText(" to ") + " in hex")
         ->required()
         ->expected(RegisterBlockSize)
-        ->type_name("B8 B9 B10 B11");
+        ->type_name(RegisterByteNames());
+    decode->callback([&chosen, bytes] {
+        chosen.run = [bytes](Context& context) { return DecodeBytes(context, *bytes); };
+    });
+}
 
+void AddEncode(CLI::App& app, ChosenCommand& chosen) {
     CLI::App* encode = app.add_subcommand("encode", "settings forms to register bytes, offline");
-    std::string encodeF1, encodeF2;
-    encode->add_option("--f1", encodeF1, "Function 1 settings")->required()->type_name("SETTINGS");
-    CLI::Option* encodeF2Option =
-        encode->add_option("--f2", encodeF2, "Function 2 settings (without it: 00 00)")
+    struct Given {
+        std::string f1, f2;
+    };
+    auto given = std::make_shared<Given>();
+    encode->add_option("--f1", given->f1, "Function 1 settings")->required()->type_name("SETTINGS");
+    CLI::Option* f2 =
+        encode->add_option("--f2", given->f2, "Function 2 settings (without it: 00 00)")
             ->type_name("SETTINGS");
+    const auto run = [given, f2](Context& context) {
+        return EncodeForms(context, given->f1,
+                           f2->count() > 0 ? std::optional(given->f2) : std::nullopt);
+    };
+    encode->callback([&chosen, run] { chosen.run = run; });
+}
 
+void AddCommission(CLI::App& app, ChosenCommand& chosen) {
     CLI::App* commission = app.add_subcommand(
         "commission", "write and verify a .cfg on one gateway after another, until Ctrl-C");
-    std::string commissionFile;
-    int commissionCount = 0;
-    commission->add_option("file", commissionFile, "configuration file")
+    struct Given {
+        std::string file;
+        int count = 0;
+        bool strict = false;
+    };
+    auto given = std::make_shared<Given>();
+    commission->add_option("file", given->file, "configuration file")
         ->required()
         ->type_name("FILE.cfg");
-    CLI::Option* countOption =
-        commission->add_option("--count", commissionCount, "stop after N adapters")->type_name("N");
-    bool commissionStrict = false;
-    commission->add_flag("--strict", commissionStrict, strictHelp);
+    CLI::Option* count =
+        commission->add_option("--count", given->count, "stop after N adapters")->type_name("N");
+    commission->add_flag("--strict", given->strict, StrictHelp());
+    const auto run = [given, count](Context& context) {
+        return Commission(context, given->file,
+                          count->count() > 0 ? std::optional(given->count) : std::nullopt,
+                          given->strict);
+    };
+    commission->callback([&chosen, run, given, count] {
+        chosen.run = run;
+        chosen.writes = true;
+        if (count->count() > 0 && given->count < 1) {
+            chosen.refused = "--count: N must be 1 or more";
+        }
+    });
+}
 
+// Reads the words after the program name into `app`, --simulate's SETUP into `simulateText`.
+// Returns the exit status when reading them ends the program: --help, --version or a refusal.
+std::optional<int> ReadWords(CLI::App& app, int argc, char** argv,
+                             std::optional<std::string>& simulateText) {
     std::vector<std::string> words(argv + 1, argv + argc);
-    std::optional<std::string> simulateText;
     const auto isCommand = [&app](const std::string& word) {
         return !app.get_subcommands(
                        [&word](CLI::App* command) { return command->check_name(word); })
@@ -273,32 +372,50 @@ int RunCommand(int argc, char** argv) {
         }
         return Refuse(error.what());
     }
-    if (busOption->count() > 0 && busPath.empty()) {
+    return std::nullopt;
+}
+
+// Asks on the terminal before the device at a 7-bit address on `busPath` is written.
+std::function<bool(int)> AskOnTerminal(const std::string& busPath) {
+    return [busPath](int address) {
+        std::cerr << WriteQuestion(EscapeForTerminal(busPath, std::string::npos), address)
+                  << std::flush;
+        std::string answer;
+        const bool agreed = std::getline(std::cin, answer) && AnswerAgrees(answer);
+        if (!std::cin) {
+            std::cerr << '\n';  // the prompt's line ends before the message
+        }
+        return agreed;
+    };
+}
+
+// Runs `chosen` once the options every command shares are found sound.
+int RunChosen(const CommonOptions& options, const std::optional<std::string>& simulateText,
+              const ChosenCommand& chosen) {
+    const bool onBus = options.bus->count() > 0;
+    if (onBus && options.busPath.empty()) {
         return Refuse(std::string(NoBusPath));
     }
-    if (simulateText && busOption->count() > 0) {
+    if (simulateText && onBus) {
         return Refuse("--simulate excludes --bus");
     }
-    if (countOption->count() > 0 && commissionCount < 1) {
-        return Refuse("--count: N must be 1 or more");
+    if (!chosen.refused.empty()) {
+        return Refuse(chosen.refused);
     }
 
-    const bool onBus = busOption->count() > 0;
     std::optional<int> namedAddress;
-    if (addressOption->count() > 0) {
+    if (options.address->count() > 0) {
         if (!onBus) {
             return Refuse("--address needs --bus: the USB adapter's bus holds the gateway alone");
         }
         std::string why;
-        namedAddress = ParseBusAddress(addressText, why);
+        namedAddress = ParseBusAddress(options.addressText, why);
         if (!namedAddress) {
             return Refuse(why);
         }
     }
-    const bool writes =
-        (app.got_subcommand(write) && !writeRequest.dryRun) || app.got_subcommand(commission);
-    const WriteConsent consent =
-        ConsentToWrite(onBus, namedAddress.has_value(), yes, writes, isatty(STDIN_FILENO) == 1);
+    const WriteConsent consent = ConsentToWrite(onBus, namedAddress.has_value(), options.yes,
+                                                chosen.writes, isatty(STDIN_FILENO) == 1);
     if (consent == WriteConsent::Refused) {
         return Refuse(
             "on a shared bus the device the scan finds may not be the gateway, and "
@@ -313,72 +430,46 @@ int RunCommand(int argc, char** argv) {
             return Refuse("bad --simulate setup: " + why);
         }
     }
-    Driver driver = ChooseDriver(ToolDriverRequest(setup, busPath), trace);
+    Driver driver = ChooseDriver(ToolDriverRequest(setup, options.busPath), options.trace);
     // A script's JSON reads the same on every machine: mode names follow the locale in text only.
     Context context{driver.adapter(),
                     [&driver] { return driver.AttachedAdapters(); },
                     [&driver] { driver.Watch().Wait(LongestDeviceWait); },
                     std::cout,
                     std::cerr,
-                    json,
-                    json ? LanguageEnglish : LanguageFromEnvironment(),
+                    options.json,
+                    options.json ? LanguageEnglish : LanguageFromEnvironment(),
                     ToolScanRange(onBus, namedAddress),
                     {},
                     &stopRequested};
     CatchStopSignals();
     if (consent == WriteConsent::Ask) {
-        context.confirmWrite = [&busPath](int address) {
-            std::cerr << WriteQuestion(EscapeForTerminal(busPath, std::string::npos), address)
-                      << std::flush;
-            std::string answer;
-            const bool agreed = std::getline(std::cin, answer) && AnswerAgrees(answer);
-            if (!std::cin) {
-                std::cerr << '\n';  // the prompt's line ends before the message
-            }
-            return agreed;
-        };
+        context.confirmWrite = AskOnTerminal(options.busPath);
+    }
+    return static_cast<int>(chosen.run(context));
+}
+
+int RunCommand(int argc, char** argv) {
+    CLI::App app(Description(), "tmv14ctl");
+    app.formatter(std::make_shared<ToolFormatter>());
+    app.set_version_flag("--version", std::string("tmv14ctl ") + Version::Full);
+    app.footer(Footer());
+    app.require_subcommand(1);
+    app.fallthrough();
+
+    CommonOptions options;
+    AddCommonOptions(app, options);
+    ChosenCommand chosen;
+    for (const auto add :
+         {AddList, AddScan, AddRead, AddWrite, AddVerify, AddDecode, AddEncode, AddCommission}) {
+        add(app, chosen);
     }
 
-    ExitCode code = ExitCode::Usage;
-    if (app.got_subcommand("list")) {
-        code = ListAdapters(context);
-    } else if (app.got_subcommand("scan")) {
-        code = ScanGateway(context);
-    } else if (app.got_subcommand(read)) {
-        if (saveOption->count() > 0 && saveTo.empty()) {
-            std::cerr << "tmv14ctl: --save needs a file name\n";
-            return static_cast<int>(ExitCode::Usage);
-        }
-        code = ReadGateway(context, saveOption->count() > 0
-                                        ? std::optional<std::filesystem::path>(saveTo)
-                                        : std::nullopt);
-    } else if (app.got_subcommand(write)) {
-        if (writeFileOption->count() == 0 && writeF1Option->count() == 0) {
-            std::cerr << "tmv14ctl: write needs FILE.cfg or --f1 SETTINGS\n";
-            return static_cast<int>(ExitCode::Usage);
-        }
-        if (writeFileOption->count() > 0) {
-            writeRequest.file = writeFile;
-        } else {
-            writeRequest.function1Form = writeF1;
-            if (writeF2Option->count() > 0) {
-                writeRequest.function2Form = writeF2;
-            }
-        }
-        code = WriteGateway(context, writeRequest);
-    } else if (app.got_subcommand(verify)) {
-        code = VerifyGateway(context, verifyFile);
-    } else if (app.got_subcommand(decode)) {
-        code = DecodeBytes(context, decodeBytes);
-    } else if (app.got_subcommand(encode)) {
-        code = EncodeForms(context, encodeF1,
-                           encodeF2Option->count() > 0 ? std::optional(encodeF2) : std::nullopt);
-    } else if (app.got_subcommand(commission)) {
-        code = Commission(context, commissionFile,
-                          countOption->count() > 0 ? std::optional(commissionCount) : std::nullopt,
-                          commissionStrict);
+    std::optional<std::string> simulateText;
+    if (const auto status = ReadWords(app, argc, argv, simulateText)) {
+        return *status;
     }
-    return static_cast<int>(code);
+    return RunChosen(options, simulateText, chosen);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "cli/words.h"
 
-#include <charconv>
 #include <cstdlib>
 
 #include "model/hex_text.h"
 #include "model/language.h"
+#include "model/number_text.h"
 
 namespace tmv14::cli {
 namespace {
@@ -58,15 +58,13 @@ FunctionWords DescribeFunction(std::uint8_t modeByte, const SwitchSettings& deco
     return words;
 }
 
-bool ParseInt(std::string_view text, int min, int max, int& out) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < min ||
-        value > max) {
-        return false;
+// The decimal number that is the whole of `text`, when it lies in `min`..`max`.
+std::optional<int> NumberIn(std::string_view text, int min, int max) {
+    const auto value = ParseNumber<int>(text, 10);
+    if (!value || *value < min || *value > max) {
+        return std::nullopt;
     }
-    out = value;
-    return true;
+    return value;
 }
 
 std::string ModeList(int listOffset) {
@@ -77,7 +75,22 @@ std::string ModeList(int listOffset) {
     return list;
 }
 
-constexpr std::string_view TargetList = "all, device=0..63, group=0..15";
+std::string NumbersText(int first, int last) {
+    return std::to_string(first) + ".." + std::to_string(last);
+}
+
+std::string SceneNumbersText(ModeCode code) {
+    return NumbersText(FirstSceneNumber(code), LastSceneNumber);
+}
+
+std::string TargetList() {
+    return "all, device=" + NumbersText(0, DeviceCount - 1) +
+           ", group=" + NumbersText(0, GroupCount - 1);
+}
+
+std::string_view WordOf(ModeCode code) {
+    return ModeWords[static_cast<int>(code)];
+}
 
 }  // namespace
 
@@ -116,6 +129,27 @@ BlockWords DescribeBlock(const RegisterBlock& block, int language) {
                           .form = {}};
     }
     return words;
+}
+
+std::string RegisterBlockText(std::string_view between) {
+    return "registers " + std::to_string(RegisterBlockFirstRegister) + std::string(between) +
+           std::to_string(RegisterBlockFirstRegister + RegisterBlockSize - 1);
+}
+
+std::string RegisterByteNames() {
+    std::string names;
+    for (int i = 0; i < RegisterBlockSize; ++i) {
+        names += (names.empty() ? "B" : " B") + std::to_string(RegisterBlockFirstRegister + i);
+    }
+    return names;
+}
+
+std::string AddressText(int address) {
+    return "0x" + HexDigits(static_cast<unsigned>(address), 2);
+}
+
+std::string RangeText(ScanRange range) {
+    return AddressText(range.first) + " to " + AddressText(range.last);
 }
 
 std::string HexBytes(const RegisterBlock& block) {
@@ -191,47 +225,52 @@ std::optional<SwitchSettings> ParseSettingsForm(std::string_view form, int listO
             equals == std::string_view::npos ? std::string_view{} : item.substr(equals + 1);
         const bool isTarget = key == "all" || key == "device" || key == "group";
         if (key == "scene") {
-            int scene = 0;
             if (sceneEntries == 0) {
                 error = "mode '" + std::string(items.front()) + "' takes no scene";
                 return std::nullopt;
             }
-            if (sceneGiven || !ParseInt(value, firstScene, LastSceneNumber, scene)) {
-                error = "bad '" + std::string(item) + "'; scene=" + std::to_string(firstScene) +
-                        ".." + std::to_string(LastSceneNumber) + " once";
+            const auto scene = NumberIn(value, firstScene, LastSceneNumber);
+            if (sceneGiven || !scene) {
+                error =
+                    "bad '" + std::string(item) + "'; scene=" + SceneNumbersText(*code) + " once";
                 return std::nullopt;
             }
-            settings.sceneIndex = scene - firstScene;
+            settings.sceneIndex = *scene - firstScene;
             sceneGiven = true;
         } else if (isTarget && !targetGiven) {
             targetGiven = true;
+            std::optional<int> number;
             bool valid = true;
             if (key == "all") {
                 valid = equals == std::string_view::npos;
                 settings.addressKind = static_cast<int>(AddressKind::All);
             } else if (key == "device") {
-                valid = ParseInt(value, 0, DeviceCount - 1, settings.deviceIndex);
+                number = NumberIn(value, 0, DeviceCount - 1);
+                valid = number.has_value();
+                settings.deviceIndex = number.value_or(settings.deviceIndex);
                 settings.addressKind = static_cast<int>(AddressKind::Single);
             } else {
-                valid = ParseInt(value, 0, GroupCount - 1, settings.groupIndex);
+                number = NumberIn(value, 0, GroupCount - 1);
+                valid = number.has_value();
+                settings.groupIndex = number.value_or(settings.groupIndex);
                 settings.addressKind = static_cast<int>(AddressKind::Group);
             }
             if (!valid) {
-                error = "bad target '" + std::string(item) +
-                        "'; valid targets: " + std::string(TargetList);
+                error = "bad target '" + std::string(item) + "'; valid targets: " + TargetList();
                 return std::nullopt;
             }
         } else {
-            error = "unexpected '" + std::string(item) + "'; after the mode come scene=N " +
-                    "(go-to-scene 0..15, jump-through-scenes 1..15) and one target of " +
-                    std::string(TargetList);
+            error = "unexpected '" + std::string(item) + "'; after the mode come scene=N (" +
+                    std::string(WordOf(ModeCode::GoToScene)) + " " +
+                    SceneNumbersText(ModeCode::GoToScene) + ", " +
+                    std::string(WordOf(ModeCode::JumpThroughScenes)) + " " +
+                    SceneNumbersText(ModeCode::JumpThroughScenes) + ") and one target of " +
+                    TargetList();
             return std::nullopt;
         }
     }
     if (sceneEntries > 0 && !sceneGiven) {
-        error = "mode '" + std::string(items.front()) +
-                "' needs scene=" + std::to_string(firstScene) + ".." +
-                std::to_string(LastSceneNumber);
+        error = "mode '" + std::string(items.front()) + "' needs scene=" + SceneNumbersText(*code);
         return std::nullopt;
     }
     return settings;
@@ -245,9 +284,14 @@ std::string SettingsFormHelp() {
            "          Function 2: " +
            ModeList(Function2ModeOffset) +
            "\n"
-           "  scene   go-to-scene: the scene 0..15; jump-through-scenes: the last scene 1..15\n"
+           "  scene   " +
+           std::string(WordOf(ModeCode::GoToScene)) + ": the scene " +
+           SceneNumbersText(ModeCode::GoToScene) + "; " +
+           std::string(WordOf(ModeCode::JumpThroughScenes)) + ": the last scene " +
+           SceneNumbersText(ModeCode::JumpThroughScenes) +
+           "\n"
            "  TARGET  " +
-           std::string(TargetList) + " (default all)\n";
+           TargetList() + " (default all)\n";
 }
 
 }  // namespace tmv14::cli

@@ -155,7 +155,7 @@ void TestCommandLine::escapeForTerminal_data() {
 void TestCommandLine::escapeForTerminal() {
     QFETCH(QByteArray, text);
     QFETCH(QString, shown);
-    QCOMPARE(QString::fromStdString(EscapeForTerminal(text.toStdString())), shown);
+    QCOMPARE(QString::fromStdString(EscapeArgumentForTerminal(text.toStdString())), shown);
 }
 
 void TestCommandLine::traceWrapsTheDriverOnlyWhenAsked() {

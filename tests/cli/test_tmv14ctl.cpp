@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "cli/commission.h"
 #include "cli/shared_bus.h"
 #include "link/sim_adapter.h"
 #include "support/offscreen_test_main.h"
@@ -390,6 +391,11 @@ void TestTmv14ctl::dryRunSendsNoRegisterWrite() {
     QVERIFY2(dry.err.contains("write pipe 1 8/8: 03 04 21 00"), qPrintable(dry.err));  // the read
     QCOMPARE(registerWrites(dry.err), 0);
     QVERIFY(dry.out.contains("send  02 C6 20 08 34 18 85 8A"));
+    QVERIFY2(dry.out.contains("dry run: nothing written; the write would go:\n"
+                              "  send  02 C6 20 08 34 18 85 8A\n"
+                              "  read  the reply\n"
+                              "  pause 100 ms\n"),
+             qPrintable(dry.out));
 
     const Run real = Tmv14ctl({"--simulate", "--trace", "write", example_});
     QCOMPARE(real.exitCode, 0);

@@ -1,4 +1,4 @@
-#include "cli/terminal_text.h"
+#include "model/terminal_text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-namespace tmv14::cli {
+namespace tmv14 {
 namespace {
 
 // Unicode's format characters (category Cf), and the two separators.
@@ -92,4 +92,4 @@ std::string EscapeForTerminal(std::string_view text, std::size_t maxCharacters) 
     return shown;
 }
 
-}  // namespace tmv14::cli
+}  // namespace tmv14

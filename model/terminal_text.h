@@ -4,14 +4,15 @@
 #include <string>
 #include <string_view>
 
-namespace tmv14::cli {
+namespace tmv14 {
 
 // Whether a character would act on a terminal instead of showing: control and format
-// characters and the line and paragraph separators (the dialog program's rule).
+// characters and the line and paragraph separators: Qt's categories, kept without Qt so that
+// tmv14ctl and the dialog program escape alike.
 bool NeedsEscape(char32_t c);
 
 // `text` fit to show in a message: what NeedsEscape names, and bytes that are no UTF-8, become
 // \xNN or \u{NNNN}; after `maxCharacters` characters the rest is "...".
 std::string EscapeForTerminal(std::string_view text, std::size_t maxCharacters = 120);
 
-}  // namespace tmv14::cli
+}  // namespace tmv14

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/commands.h"
+#include "link/connect.h"
+
+namespace tmv14::cli {
+
+// The adapter opened and scanned for the gateway as the dialog connects; closed when the command
+// ends, whatever the outcome.
+class AdapterSession {
+public:
+    explicit AdapterSession(Context& context);
+    ~AdapterSession();
+    AdapterSession(const AdapterSession&) = delete;
+    AdapterSession& operator=(const AdapterSession&) = delete;
+
+    const ConnectResult& Result() const { return result_; }
+    AdapterHandle Handle() const { return result_.handle; }
+    std::uint8_t AddressByte() const { return result_.gatewayAddress; }
+
+private:
+    Adapter& adapter_;
+    ConnectResult result_;
+};
+
+// A scan that goes on until `stop` is set; none: until it ends by itself.
+ScanProgress UntilStopped(const volatile std::sig_atomic_t* stop);
+
+// Whether the user asked to stop (Ctrl-C, SIGTERM).
+bool StopAsked(const Context& context);
+
+// The register write and its read-back, with Ctrl-C and SIGTERM held until both are done.
+WriteOutcome WriteWholly(Adapter& adapter, AdapterHandle handle, std::uint8_t addressByte,
+                         const RegisterBlock& block);
+
+// Why a command ended without its result: the exit code and the message that says it.
+struct Failure {
+    ExitCode code;
+    std::string message;
+};
+
+Failure AdapterLostFailure();
+Failure InterruptedFailure();
+
+// The message of a write the user declined.
+inline constexpr std::string_view NotConfirmed = "nothing written: the write was not confirmed";
+
+// Why a connection over `range` failed, none when it did not; a scan that `stopped` cut short
+// found no gateway missing.
+std::optional<Failure> ConnectFailure(ConnectOutcome outcome, ScanRange range, bool stopped);
+
+// Why a verified write was not; Success with no message when it was.
+Failure WriteFailure(WriteOutcome outcome);
+
+}  // namespace tmv14::cli

@@ -1,0 +1,90 @@
+#include "cli/command_output.h"
+
+#include "model/terminal_text.h"
+
+namespace tmv14::cli {
+namespace {
+
+using nlohmann::json;
+
+json FunctionJson(const FunctionWords& words) {
+    json function = {{"code", words.code}, {"mode", words.mode},     {"unused", words.unused},
+                     {"scene", nullptr},   {"target", words.target}, {"form", nullptr}};
+    if (words.scene) {
+        function["scene"] = *words.scene;
+    }
+    if (!words.form.empty()) {
+        function["form"] = words.form;
+    }
+    return function;
+}
+
+std::string FunctionLine(const FunctionWords& words) {
+    if (words.unused) {
+        return words.mode;
+    }
+    std::string line = words.mode;
+    if (words.scene) {
+        line += ", " + words.SceneText();
+    }
+    return line + ", " + words.target;
+}
+
+}  // namespace
+
+ExitCode Finish(Context& context, json& document, ExitCode code, const std::string& message) {
+    if (context.json) {
+        document["exitCode"] = static_cast<int>(code);
+        if (!message.empty()) {
+            document["error"] = message;
+        }
+        context.out << document.dump(2) << '\n';
+    } else if (!message.empty()) {
+        context.err << "tmv14ctl: " << EscapeForTerminal(message, std::string::npos) << '\n';
+    }
+    return code;
+}
+
+json BlockJson(const RegisterBlock& block, int language) {
+    const BlockWords words = DescribeBlock(block, language);
+    return {{"bytes", {block.mode1, block.target1, block.mode2, block.target2}},
+            {"hex", HexBytes(block)},
+            {"function1", FunctionJson(words.function1)},
+            {"function2", FunctionJson(words.function2)}};
+}
+
+void PrintBlock(Context& context, const RegisterBlock& block,
+                const std::optional<std::string>& function2) {
+    const BlockWords words = DescribeBlock(block, context.language);
+    context.out << RegisterBlockText() << ": " << HexBytes(block) << '\n'
+                << "Function 1: " << FunctionLine(words.function1) << '\n'
+                << "Function 2: " << function2.value_or(FunctionLine(words.function2)) << '\n';
+}
+
+json ChangesJson(const std::vector<FieldChange>& changes) {
+    json list = json::array();
+    for (const FieldChange& change : changes) {
+        list.push_back({{"field", change.field}, {"old", change.before}, {"new", change.after}});
+    }
+    return list;
+}
+
+void PrintChanges(Context& context, const RegisterBlock& before, const RegisterBlock& after,
+                  const std::vector<FieldChange>& changes) {
+    context.out << RegisterBlockText() << ": " << HexBytes(before) << " -> " << HexBytes(after)
+                << '\n';
+    if (changes.empty()) {
+        context.out << "  no difference\n";
+    }
+    for (const FieldChange& change : changes) {
+        context.out << "  " << change.field << ": " << change.before << " -> " << change.after
+                    << '\n';
+    }
+}
+
+void AddGateway(json& document, std::uint8_t addressByte) {
+    document["address"] = addressByte >> 1;
+    document["addressByte"] = addressByte;
+}
+
+}  // namespace tmv14::cli

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/words.h"
+
+namespace tmv14::cli {
+
+// Ends a command: the JSON document in JSON mode, the message on the error stream otherwise.
+ExitCode Finish(Context& context, nlohmann::json& document, ExitCode code,
+                const std::string& message = {});
+
+// The bytes of `block`, and both functions in words with mode names in `language`.
+nlohmann::json BlockJson(const RegisterBlock& block, int language);
+
+// The block in bytes and words, one line each; `function2`, when given, stands in place of what
+// Function 2's bytes say.
+void PrintBlock(Context& context, const RegisterBlock& block,
+                const std::optional<std::string>& function2 = std::nullopt);
+
+nlohmann::json ChangesJson(const std::vector<FieldChange>& changes);
+
+// Both blocks in bytes, then each change on its own line.
+void PrintChanges(Context& context, const RegisterBlock& before, const RegisterBlock& after,
+                  const std::vector<FieldChange>& changes);
+
+// Notes the gateway's 7-bit address and its address byte in `document`.
+void AddGateway(nlohmann::json& document, std::uint8_t addressByte);
+
+}  // namespace tmv14::cli
