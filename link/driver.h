@@ -37,6 +37,9 @@ public:
     Driver(std::unique_ptr<Adapter> device, std::unique_ptr<Adapter> tracer,
            std::unique_ptr<DeviceWatch> watch,
            std::function<std::vector<AttachedAdapter>()> listAttached);
+    Driver(Driver&&) = default;
+    // Assigning would free the old adapter before the old watch that still points at it.
+    Driver& operator=(Driver&&) = delete;
 
     // What callers talk to: the tracer when there is one, else the driver itself.
     Adapter& adapter() { return tracer_ ? *tracer_ : *device_; }

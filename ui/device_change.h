@@ -17,7 +17,8 @@ signals:
     void deviceChanged();
 };
 
-// The changes a driver's DeviceWatch tells, through the event loop. `watch` must outlive it.
+// The changes a driver's DeviceWatch tells, through the event loop; changes that come together
+// may be told once. `watch` must outlive it.
 class WatchedDeviceChanges final : public DeviceChangeSource {
     Q_OBJECT
 
