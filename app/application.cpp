@@ -13,7 +13,6 @@
 #include "ui/images.h"
 #include "ui/localization.h"
 #include "ui/ui_trace.h"
-#include "ui/widgets/application_style.h"
 
 namespace tmv14 {
 namespace {
@@ -254,7 +253,6 @@ int RunProgram(int argc, char** argv) {
     previousHandler = qInstallMessageHandler(NoDisplayHandler);
     QApplication application(argc, argv);
     qInstallMessageHandler(previousHandler);
-    UseApplicationStyle();
     LoadToolkitTranslations();
     if (!commandLine) {
         std::vector<std::string> rest;

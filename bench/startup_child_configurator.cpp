@@ -5,11 +5,9 @@
 #include "ui/device_change.h"
 #include "ui/dialog/main_dialog.h"
 #include "ui/images.h"
-#include "ui/widgets/application_style.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    tmv14::UseApplicationStyle();
     QApplication::setWindowIcon(tmv14::LoadApplicationIcon());
     tmv14::SimAdapter adapter;
     tmv14::SimDeviceWatch watch(adapter);
