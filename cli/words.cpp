@@ -58,15 +58,6 @@ FunctionWords DescribeFunction(std::uint8_t modeByte, const SwitchSettings& deco
     return words;
 }
 
-// The decimal number that is the whole of `text`, when it lies in `min`..`max`.
-std::optional<int> NumberIn(std::string_view text, int min, int max) {
-    const auto value = ParseNumber<int>(text, 10);
-    if (!value || *value < min || *value > max) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::string ModeList(int listOffset) {
     std::string list;
     for (int code = listOffset; code < ModeCodeCount; ++code) {
@@ -229,7 +220,7 @@ std::optional<SwitchSettings> ParseSettingsForm(std::string_view form, int listO
                 error = "mode '" + std::string(items.front()) + "' takes no scene";
                 return std::nullopt;
             }
-            const auto scene = NumberIn(value, firstScene, LastSceneNumber);
+            const auto scene = ParseNumberIn(value, 10, firstScene, LastSceneNumber);
             if (sceneGiven || !scene) {
                 error =
                     "bad '" + std::string(item) + "'; scene=" + SceneNumbersText(*code) + " once";
@@ -245,12 +236,12 @@ std::optional<SwitchSettings> ParseSettingsForm(std::string_view form, int listO
                 valid = equals == std::string_view::npos;
                 settings.addressKind = static_cast<int>(AddressKind::All);
             } else if (key == "device") {
-                number = NumberIn(value, 0, DeviceCount - 1);
+                number = ParseNumberIn(value, 10, 0, DeviceCount - 1);
                 valid = number.has_value();
                 settings.deviceIndex = number.value_or(settings.deviceIndex);
                 settings.addressKind = static_cast<int>(AddressKind::Single);
             } else {
-                number = NumberIn(value, 0, GroupCount - 1);
+                number = ParseNumberIn(value, 10, 0, GroupCount - 1);
                 valid = number.has_value();
                 settings.groupIndex = number.value_or(settings.groupIndex);
                 settings.addressKind = static_cast<int>(AddressKind::Group);

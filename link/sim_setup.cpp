@@ -11,12 +11,9 @@ namespace {
 // Takes the number that is the whole of `text` into `out` when it lies within min..max.
 template <typename T>
 bool ParseWithin(std::string_view text, int base, T min, T max, T& out) {
-    const std::optional<T> value = ParseNumber<T>(text, base);
-    if (!value || *value < min || *value > max) {
-        return false;
-    }
-    out = *value;
-    return true;
+    const std::optional<T> value = ParseNumberIn<T>(text, base, min, max);
+    out = value.value_or(out);
+    return value.has_value();
 }
 
 constexpr std::pair<std::string_view, SimFault> FaultNames[] = {

@@ -27,4 +27,11 @@ std::optional<T> ParseNumber(std::string_view text, int base) {
     return value;
 }
 
+// ParseNumber's number when it lies within `min`..`max`; else empty.
+template <std::integral T>
+std::optional<T> ParseNumberIn(std::string_view text, int base, T min, T max) {
+    const std::optional<T> value = ParseNumber<T>(text, base);
+    return value && *value >= min && *value <= max ? value : std::nullopt;
+}
+
 }  // namespace tmv14
