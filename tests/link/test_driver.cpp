@@ -52,7 +52,7 @@ void TestDriver::usbKeepsToTheRequestedVendor() {
     QVERIFY(dynamic_cast<HidAdapter*>(&driver.adapter()));
     std::vector<std::uint16_t> listed;
     for (const AttachedAdapter& attached : driver.AttachedAdapters()) {
-        QCOMPARE(attached.vendorId.has_value(), true);
+        QVERIFY(attached.vendorId);
         listed.push_back(static_cast<std::uint16_t>(attached.productId));
     }
     QCOMPARE(listed, products);
