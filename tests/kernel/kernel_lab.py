@@ -9,7 +9,10 @@ hidapi and udev as on a real machine; i2c-stub stands in for a Linux I2C bus.
 
 Usage: kernel_lab.py --tmv14ctl PATH --emulator PATH --rule PATH --work DIR
                      [--only REGEX] [--shell]
-exit 0 passed, 1 failed, 77 skipped (no QEMU or no kernel image)
+exit 0 passed, 1 failed, 77 skipped (a tool or the kernel image missing)
+
+The kernel is the one scripts/install-deps --kernel-lab unpacks into KERNEL_CACHE, else the
+newest in /boot with its modules.
 """
 
 import argparse
@@ -37,6 +40,14 @@ MODULES = ["uhid", "usbhid", "hid-generic", "dummy_hcd", "libcomposite", "usb_f_
 UDEV_RULES = ["50-udev-default.rules", "60-i2c-tools.rules", "70-uaccess.rules", "71-seat.rules",
               "73-seat-late.rules"]
 I2C_TOOLS = ["i2cget", "i2cset", "i2cdetect", "i2ctransfer"]
+# What the lab runs on the host, by the package that brings it.
+HOST_TOOLS = {"qemu-system-x86_64": "qemu-system-x86", "busybox": "busybox-static",
+              "udevadm": "udev", "modprobe": "kmod", "depmod": "kmod", "cpio": "cpio",
+              "script": "bsdutils", **{tool: "i2c-tools" for tool in I2C_TOOLS}}
+# A normal user's PATH lacks the sbin folders, where Debian puts kmod's and i2c-tools' commands.
+TOOL_PATH = os.pathsep.join([os.environ.get("PATH", os.defpath), "/usr/sbin", "/sbin"])
+KERNEL_CACHE = os.path.join(os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"),
+                            "tmv14-kernel-lab")
 
 INIT = r"""#!/bin/sh
 /bin/busybox --install -s /bin
@@ -296,13 +307,24 @@ class Failure(Exception):
     pass
 
 
+def tool(name):
+    return shutil.which(name, path=TOOL_PATH)
+
+
+def missing_tools():
+    return sorted({package for name, package in HOST_TOOLS.items() if not tool(name)})
+
+
 def find_kernel():
-    images = sorted(glob.glob("/boot/vmlinuz-*"), key=os.path.getmtime)
-    for image in reversed(images):
-        release = os.path.basename(image)[len("vmlinuz-"):]
-        if os.access(image, os.R_OK) and os.path.isdir("/lib/modules/%s/kernel" % release):
-            return image, release
-    return None, None
+    """The kernel image, its release and the root its modules lie under."""
+    for root in (os.path.join(KERNEL_CACHE, "root"), "/"):
+        images = sorted(glob.glob(os.path.join(root, "boot/vmlinuz-*")), key=os.path.getmtime)
+        for image in reversed(images):
+            release = os.path.basename(image)[len("vmlinuz-"):]
+            modules = os.path.join(root, "lib/modules", release)
+            if os.access(image, os.R_OK) and os.path.isfile(os.path.join(modules, "modules.dep")):
+                return image, release, root
+    return None, None, None
 
 
 def unpack_vmlinux(image, target):
@@ -360,11 +382,11 @@ class Stage:
         os.chmod(self.path(guest), mode)
 
 
-def build_initramfs(args, release, work):
+def build_initramfs(args, release, kernel_root, work):
     stage = Stage(os.path.join(work, "root"))
-    stage.copy(shutil.which("busybox") or "/bin/busybox", "/usr/bin/busybox")
+    stage.copy(tool("busybox"), "/usr/bin/busybox")
     os.symlink("busybox", stage.path("/usr/bin/sh"))
-    stage.copy_with_libraries(os.path.realpath(shutil.which("udevadm")), "/usr/bin/udevadm")
+    stage.copy_with_libraries(os.path.realpath(tool("udevadm")), "/usr/bin/udevadm")
     os.makedirs(stage.path("/usr/lib/systemd"), exist_ok=True)
     os.symlink("/usr/bin/udevadm", stage.path("/usr/lib/systemd/systemd-udevd"))
     for rule in UDEV_RULES:
@@ -373,23 +395,25 @@ def build_initramfs(args, release, work):
     stage.copy(args.rule, "/usr/lib/udev/rules.d/" + os.path.basename(args.rule))
     stage.copy_with_libraries(args.tmv14ctl, "/usr/bin/tmv14ctl")
     stage.copy_with_libraries(args.emulator, "/usr/bin/adapter_emulator")
-    for tool in I2C_TOOLS:
-        if shutil.which(tool):
-            stage.copy_with_libraries(shutil.which(tool), "/usr/sbin/" + tool)
+    for name in I2C_TOOLS:
+        stage.copy_with_libraries(tool(name), "/usr/sbin/" + name)
     # util-linux script gives a command a terminal to ask its question on.
-    if shutil.which("script"):
-        stage.copy_with_libraries(shutil.which("script"), "/usr/bin/script")
+    stage.copy_with_libraries(tool("script"), "/usr/bin/script")
 
-    modules = "/lib/modules/" + release
+    def copy_module_file(path):
+        stage.copy(path, "/" + os.path.relpath(path, kernel_root))
+
+    modules = os.path.join(kernel_root, "lib/modules", release)
     for module in MODULES:
-        listing = subprocess.run(["modprobe", "--show-depends", "-d", "/", "-S", release, module],
-                                 capture_output=True, text=True, check=True).stdout
+        listing = subprocess.run([tool("modprobe"), "--show-depends", "-d", kernel_root, "-S",
+                                  release, module], capture_output=True, text=True,
+                                 check=True).stdout
         for line in listing.splitlines():
             if line.startswith("insmod "):
-                stage.copy(line.split()[1])
+                copy_module_file(line.split()[1])
     for index in ("modules.order", "modules.builtin", "modules.builtin.modinfo"):
-        stage.copy(os.path.join(modules, index))
-    subprocess.run(["depmod", "-b", stage.root, release], check=True)
+        copy_module_file(os.path.join(modules, index))
+    subprocess.run([tool("depmod"), "-b", stage.root, release], check=True)
 
     stage.write("/etc/passwd", "root:x:0:0:root:/root:/bin/sh\nlab:x:1000:1000:lab:/home/lab:/bin/sh\n")
     stage.write("/etc/group", "root:x:0:\ni2c:x:998:\ninput:x:101:\nlab:x:1000:\n")
@@ -401,7 +425,7 @@ def build_initramfs(args, release, work):
     files = subprocess.run(["find", "."], cwd=stage.root, capture_output=True, text=True,
                            check=True).stdout
     with open(image, "wb") as out:
-        subprocess.run(["cpio", "-o", "-H", "newc", "--quiet"], cwd=stage.root, input=files.encode(),
+        subprocess.run([tool("cpio"), "-o", "-H", "newc", "--quiet"], cwd=stage.root, input=files.encode(),
                        stdout=out, check=True)
     return image
 
@@ -415,7 +439,7 @@ class Guest:
     """QEMU with its serial console on our pipes."""
 
     def __init__(self, kernel, initramfs, accelerator, interactive=False):
-        command = ["qemu-system-x86_64", "-machine", "q35", "-m", "1024", "-smp", "2",
+        command = [tool("qemu-system-x86_64"), "-machine", "q35", "-m", "1024", "-smp", "2",
                    "-no-reboot", "-nodefaults", "-no-user-config", "-display", "none",
                    "-serial", "stdio", "-kernel", kernel, "-initrd", initramfs,
                    "-append", "console=ttyS0 quiet loglevel=1 panic=-1 rdinit=/init "
@@ -516,19 +540,20 @@ def main():
                         help="boot the lab and give an interactive guest shell instead")
     args = parser.parse_args()
 
-    if not shutil.which("qemu-system-x86_64"):
-        print("SKIP: qemu-system-x86_64 is not installed (scripts/install-deps --kernel-lab)")
+    if missing_tools():
+        print("SKIP: the kernel lab needs %s installed (scripts/install-deps --kernel-lab)"
+              % ", ".join(missing_tools()))
         return SKIP
-    image, release = find_kernel()
+    image, release, kernel_root = find_kernel()
     if not image:
-        print("SKIP: no readable kernel image with modules in /boot "
-              "(scripts/install-deps --kernel-lab)")
+        print("SKIP: no readable kernel image with its modules in %s or /boot "
+              "(scripts/install-deps --kernel-lab)" % KERNEL_CACHE)
         return SKIP
 
     began = time.monotonic()
     os.makedirs(args.work, exist_ok=True)
     kernel = unpack_vmlinux(image, os.path.join(args.work, "vmlinux-" + release))
-    initramfs = build_initramfs(args, release, args.work)
+    initramfs = build_initramfs(args, release, kernel_root, args.work)
     print("initramfs built in %.1f s (kernel %s)" % (time.monotonic() - began, release), flush=True)
     if args.shell:
         print("guest shell: tmv14ctl, adapter_emulator, and /lab/lib.sh for `emulate` and `stub`;"
