@@ -33,6 +33,8 @@ struct Context {
     std::function<bool(int address)> confirmWrite{};
     // Nonzero once the user asked to stop (Ctrl-C, SIGTERM); a scan then ends at the next probe.
     const volatile std::sig_atomic_t* stop = nullptr;
+    // No adapter ever comes or goes (a simulation without a bench): waiting for one is in vain.
+    bool adaptersFixed = false;
 };
 
 // Prints the attached adapters.

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "cli/adapter_session.h"
 #include "cli/command_output.h"
@@ -43,11 +44,15 @@ void PrintGatewayLine(Context& context, std::uint8_t addressByte, ExitCode outco
     }
 }
 
-// The count of each outcome after `done` gateways; the exit code says whether any failed.
+// The count of each outcome after `done` gateways; the exit code says whether any failed, or
+// that a stop came before the first gateway.
 ExitCode PrintSummary(Context& context, int done, const std::map<std::string_view, int>& outcomes) {
     const auto verified = outcomes.find(OutcomeName(ExitCode::Success));
     const int failed = done - (verified != outcomes.end() ? verified->second : 0);
-    const ExitCode code = failed > 0 ? ExitCode::SomeGatewaysFailed : ExitCode::Success;
+    ExitCode code = failed > 0 ? ExitCode::SomeGatewaysFailed : ExitCode::Success;
+    if (done == 0 && StopAsked(context)) {
+        code = ExitCode::Interrupted;
+    }
     if (context.json) {
         json summary = {
             {"summary", json::object()}, {"total", done}, {"exitCode", static_cast<int>(code)}};
@@ -63,6 +68,9 @@ ExitCode PrintSummary(Context& context, int done, const std::map<std::string_vie
             separator = ", ";
         }
         context.out << '\n';
+        if (code == ExitCode::Interrupted) {
+            context.err << "tmv14ctl: " << InterruptedFailure().message << '\n';
+        }
     }
     return code;
 }
@@ -80,6 +88,12 @@ ExitCode Commission(Context& context, const std::filesystem::path& file, std::op
     }
     if (const auto refused = TellOutside(context, file, outside, strict)) {
         return Finish(context, document, ExitCode::FileError, *refused);
+    }
+    if (context.adaptersFixed && count && *count > 1) {
+        return Finish(context, document, ExitCode::Usage,
+                      "--count " + std::to_string(*count) +
+                          ": the simulated adapter is never swapped, so no second gateway comes; "
+                          "--simulate=bench=LIST simulates a bench of adapters");
     }
     const RegisterBlock block = EncodeRegisterBlock(*wanted);
     Adapter& adapter = context.adapter;

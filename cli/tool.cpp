@@ -285,7 +285,8 @@ int RunChosen(const CommonOptions& options, const std::optional<std::string>& si
                     options.json ? LanguageEnglish : LanguageFromEnvironment(),
                     ToolScanRange(onBus, namedAddress),
                     {},
-                    &stopRequested};
+                    &stopRequested,
+                    setup && setup->bench.empty()};
     CatchStopSignals();
     if (consent == WriteConsent::Ask) {
         context.confirmWrite = AskOnTerminal(options.busPath);

@@ -656,8 +656,8 @@ void TestTmv14ctl::signalsDuringTransfers_data() {
         << "interrupted; nothing was written";
     QTest::newRow("Ctrl-C during commission's scan")
         << QStringList{"--simulate=latency=100,devices=7F", "--trace", "commission", "EXAMPLE"}
-        << probe3 << SIGINT << 0 << "0 gateways"
-        << "";
+        << probe3 << SIGINT << 130 << "0 gateways"
+        << "interrupted; nothing was written";
 }
 
 void TestTmv14ctl::signalsDuringTransfers() {
@@ -742,6 +742,11 @@ void TestTmv14ctl::refusalsSayWhatIsWrong_data() {
     QTest::addColumn<QString>("line");  // the first line on stderr
     QTest::newRow("count 0") << QStringList{"--simulate", "commission", "EXAMPLE", "--count", "0"}
                              << 2 << "tmv14ctl: --count: N must be 1 or more";
+    // Nobody swaps the adapter of a simulation without a bench: a second gateway never comes.
+    QTest::newRow("count 2 without a bench")
+        << QStringList{"--simulate=adapters=2", "commission", "EXAMPLE", "--count", "2"} << 2
+        << "tmv14ctl: --count 2: the simulated adapter is never swapped, so no second gateway "
+           "comes; --simulate=bench=LIST simulates a bench of adapters";
     QTest::newRow("CLI11's own") << QStringList{"encode"} << 2 << "tmv14ctl: --f1 is required";
     QTest::newRow("a device")
         << QStringList{"--simulate", "verify", "/dev/zero"} << 9
@@ -805,20 +810,28 @@ void TestTmv14ctl::refusalsSayWhatIsWrong() {
     QCOMPARE(run.err.section(QLatin1Char('\n'), 0, 0), line);
 }
 
-// Saving onto a read-only mount says so; needs a mount namespace of its own.
+// Saving onto a read-only mount says so; needs a mount namespace of its own, which a chroot or
+// a container may refuse: that is the machine's lack, not the program's fault.
 void TestTmv14ctl::saveToReadOnlyMount() {
     QTemporaryDir mount;
     QProcess process;
+    // The marker tells a namespace refused from a run that failed inside it.
     process.start(QStringLiteral("unshare"),
                   {"--map-root-user", "--mount", "sh", "-c",
-                   "mount -t tmpfs -o ro none \"$1\" || exit 77; shift; exec \"$@\"", "sh",
-                   mount.path(), QCoreApplication::applicationDirPath() + "/tmv14ctl", "--simulate",
-                   "read", "--save", mount.filePath("x.cfg")});
+                   "echo inside; mount -t tmpfs -o ro none \"$1\" || exit 77; shift; exec \"$@\"",
+                   "sh", mount.path(), QCoreApplication::applicationDirPath() + "/tmv14ctl",
+                   "--simulate", "read", "--save", mount.filePath("x.cfg")});
     QVERIFY(process.waitForFinished(30000));
-    if (process.error() == QProcess::FailedToStart || process.exitCode() == 77) {
-        QSKIP("no mount namespace here");
-    }
     const QString errors = QString::fromUtf8(process.readAllStandardError());
+    if (process.error() == QProcess::FailedToStart) {
+        QSKIP("unshare is not installed");
+    }
+    if (!process.readAllStandardOutput().startsWith("inside\n")) {
+        QSKIP(qPrintable("no mount namespace here: " + errors.trimmed()));
+    }
+    if (process.exitCode() == 77) {
+        QSKIP(qPrintable("no tmpfs mount in a namespace here: " + errors.trimmed()));
+    }
     QCOMPARE(process.exitCode(), 9);
     QVERIFY2(errors.contains("x.cfg: the file system is mounted read-only"), qPrintable(errors));
 }
