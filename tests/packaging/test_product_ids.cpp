@@ -70,8 +70,18 @@ void TestProductIds::ruleDriverAndReadmeAgree() {
     QCOMPARE(ruleIds.size(), 4u);
 
     const std::uint16_t vendor = ConfiguredAdapterVendorId.value_or(0x1234);
+    // Every id would take a driver each, for seconds: the rule's ids, their neighbours and the
+    // ids one bit away, the ends, and a spread that varies both bytes catch a wrong list or mask.
+    Ids sample{0, 0xFFFF};
+    for (unsigned id : ruleIds) {
+        sample.insert({id - 1, id, id + 1});
+        for (int bit = 0; bit < 16; ++bit)
+            sample.insert(id ^ (1u << bit));
+    }
+    for (unsigned id = 0; id <= 0xFFFF; id += 257)
+        sample.insert(id);
     Ids driverIds;
-    for (unsigned id = 0; id <= 0xFFFF; ++id) {
+    for (unsigned id : sample) {
         if (DriverAccepts(vendor, static_cast<std::uint16_t>(id)))
             driverIds.insert(id);
     }
