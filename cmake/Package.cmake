@@ -17,6 +17,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackageChecks.cmake)
 # Qt draws the program's SVG images and icon through the svg plugins, which no library links in.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
 # Qt picks its Wayland platform plugin where one is installed, else XWayland.
