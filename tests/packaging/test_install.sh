@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks it as a desktop system would see it:
 # the program found through bin/, its German module found beside it, valid desktop entry and
-# metainfo, icons, man page and udev rule in place.
+# metainfo, icons, man page, udev rule and bash completion in place.
 # Usage: test_install.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1
@@ -63,4 +63,12 @@ man_page=$prefix/share/man/man1/tmv14-configurator.1.gz
 gzip -t "$man_page" || fail "man page"
 zcat "$man_page" | grep -qF "tmv14-configurator $version" || fail "man page version"
 grep -q 'TAG+="uaccess"' "$prefix/lib/udev/rules.d/70-tmv14-configurator.rules" || fail "udev rule"
+# bash-completion loads tmv14ctl's completion from its completionsdir, here under the prefix.
+if pc_prefix=$(pkg-config --variable=prefix bash-completion 2>/dev/null); then
+    completions=$(pkg-config --variable=completionsdir bash-completion)
+    completions=${completions#"$pc_prefix"}
+else
+    completions=/share/bash-completion/completions
+fi
+[ -f "$prefix$completions/tmv14ctl" ] || fail "bash completion not in $completions"
 echo "PASS: installed into $prefix and checked"
