@@ -100,7 +100,7 @@ ExitCode ListAdapters(Context& context) {
         }
     }
     if (!context.json && document["adapters"].empty()) {
-        context.out << "no adapter attached\n";
+        context.out << (context.onBus ? "no I2C bus\n" : "no adapter attached\n");
     }
     return Finish(context, document, ExitCode::Success);
 }

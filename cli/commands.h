@@ -35,9 +35,10 @@ struct Context {
     const volatile std::sig_atomic_t* stop = nullptr;
     // No adapter ever comes or goes (a simulation without a bench): waiting for one is in vain.
     bool adaptersFixed = false;
+    bool onBus = false;  // --bus: the adapters are the kernel's I2C buses
 };
 
-// Prints the attached adapters.
+// Prints the attached adapters; on --bus, the I2C buses.
 ExitCode ListAdapters(Context& context);
 
 // Connects as the dialog does and prints the gateway's 7-bit address.

@@ -286,7 +286,8 @@ int RunChosen(const CommonOptions& options, const std::optional<std::string>& si
                     ToolScanRange(onBus, namedAddress),
                     {},
                     &stopRequested,
-                    setup && setup->bench.empty()};
+                    setup && setup->bench.empty(),
+                    onBus};
     CatchStopSignals();
     if (consent == WriteConsent::Ask) {
         context.confirmWrite = AskOnTerminal(options.busPath);

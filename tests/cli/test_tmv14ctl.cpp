@@ -1,5 +1,6 @@
 #include <signal.h>
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <map>
@@ -108,6 +109,7 @@ private slots:
     void refusalsSayWhatIsWrong_data();
     void refusalsSayWhatIsWrong();
     void saveToReadOnlyMount();
+    void listOnABusNamesBuses();
     void jsonStaysEnglish_data();
     void jsonStaysEnglish();
     void valuesOutsideListsNamed_data();
@@ -834,6 +836,18 @@ void TestTmv14ctl::saveToReadOnlyMount() {
     }
     QCOMPARE(process.exitCode(), 9);
     QVERIFY2(errors.contains("x.cfg: the file system is mounted read-only"), qPrintable(errors));
+}
+
+// On --bus the adapters listed are the I2C buses, and an empty list says so.
+void TestTmv14ctl::listOnABusNamesBuses() {
+    const QStringList buses = QDir(QStringLiteral("/dev")).entryList({QStringLiteral("i2c-*")},
+                                                                     QDir::System);
+    if (!buses.isEmpty()) {
+        QSKIP(qPrintable("this machine has I2C buses: " + buses.join(' ')));
+    }
+    const Run run = Tmv14ctl({"--bus=/dev/i2c-tmv14-none", "list"});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringLiteral("no I2C bus\n"));
 }
 
 // A script reads the same JSON on every machine: the locale changes the text output only.
