@@ -840,8 +840,8 @@ void TestTmv14ctl::saveToReadOnlyMount() {
 
 // On --bus the adapters listed are the I2C buses, and an empty list says so.
 void TestTmv14ctl::listOnABusNamesBuses() {
-    const QStringList buses = QDir(QStringLiteral("/dev")).entryList({QStringLiteral("i2c-*")},
-                                                                     QDir::System);
+    const QStringList buses =
+        QDir(QStringLiteral("/dev")).entryList({QStringLiteral("i2c-*")}, QDir::System);
     if (!buses.isEmpty()) {
         QSKIP(qPrintable("this machine has I2C buses: " + buses.join(' ')));
     }
