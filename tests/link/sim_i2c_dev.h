@@ -102,7 +102,9 @@ private:
         std::snprintf(head, sizeof head, "%02X %c", message.addr, read ? 'R' : 'W');
         std::string line = head;
         if (read) {
-            line += " " + std::to_string(message.len);
+            // Two appends: GCC 12's -Wrestrict misreads " " + std::to_string(...) at -O2.
+            line += ' ';
+            line += std::to_string(message.len);
         } else {
             for (int i = 0; i < message.len; ++i) {
                 std::snprintf(head, sizeof head, " %02X", message.buf[i]);
@@ -157,7 +159,9 @@ private:
             line += head;
         }
         if (read && size == I2C_SMBUS_I2C_BLOCK_DATA) {
-            line += " " + std::to_string(readCount);
+            // As in Carry: GCC 12's -Wrestrict.
+            line += ' ';
+            line += std::to_string(readCount);
         }
         int error = 0;
         if (!present || inode != inode_) {
