@@ -108,4 +108,17 @@ inline constexpr unsigned IDS_READ_HINT = 207;
 inline constexpr unsigned IDS_WRITE_HINT = 208;
 inline constexpr unsigned IDS_SCAN_PROGRESS = 209;
 
+// Accessible names of the lists and radio buttons: %1 is the function's frame title, %2 the
+// radio button's text.
+inline constexpr unsigned IDS_MODE_LIST_NAME = 210;
+inline constexpr unsigned IDS_SCENE_LIST_NAME = 211;
+inline constexpr unsigned IDS_DEVICE_LIST_NAME = 212;
+inline constexpr unsigned IDS_GROUP_LIST_NAME = 213;
+inline constexpr unsigned IDS_TARGET_RADIO_NAME = 214;
+
+// The file dialogs' filters and the About box's title.
+inline constexpr unsigned IDS_CONFIG_FILES_FILTER = 215;
+inline constexpr unsigned IDS_ALL_FILES_FILTER = 216;
+inline constexpr unsigned IDS_ABOUT_TITLE = 217;
+
 }  // namespace tmv14

@@ -6,8 +6,10 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <memory>
 #include <optional>
 
+#include "model/language.h"
 #include "ui/language_module.h"
 
 namespace tmv14 {
@@ -70,14 +72,34 @@ QString LoadLangString(unsigned id, QString moduleName) {
     return result.isEmpty() ? QStringLiteral("???") : result;
 }
 
-void LoadToolkitTranslations() {
-    auto* translator = new QTranslator(qApp);
-    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(translator);
-    } else {
-        delete translator;
+namespace {
+
+// Replaces Qt's own catalogue with the one for `locale`; none (Qt's English) where none is
+// installed.
+void InstallToolkitCatalogue(const QLocale& locale) {
+    static QTranslator* installed = nullptr;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
     }
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installed = translator.release();
+        QCoreApplication::installTranslator(installed);
+    }
+}
+
+}  // namespace
+
+void LoadToolkitTranslations() {
+    InstallToolkitCatalogue(QLocale());
+}
+
+void UseToolkitLanguage(int language) {
+    InstallToolkitCatalogue(
+        QLocale(language == LanguageGerman ? QLocale::German : QLocale::English));
 }
 
 QString GetProgramDirectory() {

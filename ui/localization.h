@@ -34,4 +34,8 @@ void SetProgramDirectoryForTesting(const QString& directory);
 // after the QApplication exists.
 void LoadToolkitTranslations();
 
+// Replaces Qt's own catalogue with the one of the language chosen in the program (LanguageGerman
+// or LanguageEnglish), so that Qt's dialogs speak it too.
+void UseToolkitLanguage(int language);
+
 }  // namespace tmv14

@@ -304,7 +304,7 @@ TABLE = [
     ("nothing yet", nothing,
      enabled(*START_ENABLED) + disabled(*START_DISABLED) +
      [focus("IDC_CONNECT"), control(DONGLE, accessibleName="USB-Dongle: " + FAIL)]),
-    ("Tab at start", tab_chain(MAIN, 2), [chain("IDC_MODE1", "IDC_CONNECT")]),
+    ("Tab at start", tab_chain(MAIN, 3), [chain("IDC_MODE1", ALL1, "IDC_CONNECT")]),
     ("click Connect", click("IDC_CONNECT"),
      [NO_PROGRESS,
       control(DONGLE, accessibleName="USB-Dongle: " + OK, toolTip="USB-Dongle: " + OK),
@@ -337,8 +337,15 @@ TABLE = [
     ("Enter in the box", key(BOX_TITLE, "Return"), [closed(BOX_TITLE)]),
     ("click Single of Function 1 again", click(SINGLE1), enabled("IDC_DEVICE1")),
     ("Tab after radios were clicked", tab_chain(MAIN, 10),
-     [chain("IDC_DISCONNECT", "IDC_MODE1", "IDC_MODE2", "IDC_SCENE1", "IDC_SCENE2", "IDC_DEVICE1", "IDC_GROUP2",
-            "IDC_WRITE", "IDC_READ", "IDC_DISCONNECT")]),
+     [chain("IDC_DEVICE1", "IDC_SCENE1", "IDC_MODE2", GROUP2, "IDC_GROUP2", "IDC_SCENE2",
+            "IDC_WRITE", "IDC_READ", "IDC_DISCONNECT", "IDC_MODE1")]),
+    ("Tab to the checked radio of Function 1", tab_chain(MAIN, 1), [chain(SINGLE1)]),
+    ("Down to Group", key(MAIN, "Down"),
+     [control(GROUP1, checked=True), focus(GROUP1)] + enabled("IDC_GROUP1") +
+     disabled("IDC_DEVICE1")),
+    ("Up back to Single", key(MAIN, "Up"),
+     [control(SINGLE1, checked=True), focus(SINGLE1)] + enabled("IDC_DEVICE1") +
+     disabled("IDC_GROUP1")),
     ("set Function 1 to 2-button mode", choose("IDC_MODE1", "DIMMING 2-Button-Operation"),
      disabled("IDC_MODE2", "IDC_SCENE2", "IDC_GROUP2", ALL2, SINGLE2, GROUP2) +
      [control("IDC_STATE_FUNCTION2", accessibleName="Function 2: unavailable")]),
@@ -359,6 +366,12 @@ TABLE = [
     ("Enter in About", key("About", "Return"), [closed("About"), shown(MAIN)]),
     ("menu ? > About, then Esc", menu("?", "ID_HELP_ABOUT"), [shown("About")]),
     ("Esc in About", key("About", "Escape"), [closed("About"), shown(MAIN)]),
+    ("F1 shows About", key(MAIN, "F1"), [shown("About")]),
+    ("Esc closes About", key("About", "Escape"), [closed("About"), shown(MAIN)]),
+    ("Ctrl+O opens a file", key(MAIN, "ctrl+o"),
+     [("a file dialog", lambda s: any(w["class"] == "QFileDialog" for w in s["windows"]))]),
+    ("Esc in the open dialog", key("QFileDialog", "Escape"),
+     [("file dialog closed", lambda s: all(w["class"] != "QFileDialog" for w in s["windows"]))]),
     ("menu File > Save Config", menu("File", "ID_FILE_SAVECONFIG"),
      [("a file dialog", lambda s: any(w["class"] == "QFileDialog" for w in s["windows"]))]),
     ("Esc in the file dialog", key("QFileDialog", "Escape"),
@@ -401,9 +414,13 @@ TABLE = [
     ("Datei > Konfiguration Laden", menu("Datei", "ID_FILE_OPENCONFIG"),
      [("a file dialog with Abbrechen",
        lambda s: any(w["class"] == "QFileDialog" and
-                     any(b["text"] == "Abbrechen" for b in w["buttons"]) for w in s["windows"]))]),
+                     any(b["text"] == "Abbrechen" for b in w["buttons"]) for w in s["windows"])),
+      control("fileTypeCombo", text="Konfigurationsdateien (*.cfg)")]),
     ("Esc in the file dialog", key("QFileDialog", "Escape"),
      [("file dialog closed", lambda s: all(w["class"] != "QFileDialog" for w in s["windows"]))]),
+
+    ("F1 shows \u00dcber", key(MAIN, "F1"), [shown("\u00dcber")]),
+    ("Esc closes \u00dcber", key("\u00dcber", "Escape"), [closed("\u00dcber"), shown(MAIN)]),
 
     ("start", "--simulate", "en_US.UTF-8", 2),
     ("click Connect at scale 2", click("IDC_CONNECT"),

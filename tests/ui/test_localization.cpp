@@ -1,5 +1,7 @@
+#include <QActionGroup>
 #include <QFile>
 #include <QGroupBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -9,6 +11,7 @@
 #include "ui/dialog/dialog_fixture.h"
 #include "ui/localization.h"
 #include "ui/message_boxes.h"
+#include "ui/widgets/file_dialog.h"
 
 using namespace tmv14;
 
@@ -86,6 +89,8 @@ private slots:
     void startLanguage_data();
     void startLanguage();
     void switchKeepsSelections();
+    void menusAndDialogsFollowLanguage_data();
+    void menusAndDialogsFollowLanguage();
     void missingGermanModule();
     void moduleWithoutAnId();
     void moduleReadOncePerSwitch();
@@ -260,6 +265,77 @@ void TestLocalization::switchKeepsSelections() {
     // Choosing the active language again runs it again, harmlessly.
     f.Command("ID_LANGUAGE_ENGLISH");
     QCOMPARE(f.dialog->m_nLanguage, 0);
+}
+
+// The language menu shows the active language as one exclusive choice; the "?" menu is named
+// Help for a screen reader; Open, Save and About have standard keys; the About title, the file
+// filter and Qt's own texts speak the chosen language.
+void TestLocalization::menusAndDialogsFollowLanguage_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("checked");
+    QTest::addColumn<QString>("help");
+    QTest::addColumn<QString>("aboutTitle");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("qtCancel");
+    QTest::newRow("German") << "ID_LANGUAGE_GERMAN"
+                            << "Deutsch"
+                            << "Hilfe"
+                            << "\u00DCber"
+                            << "Konfigurationsdateien (*.cfg)"
+                            << "Abbrechen";
+    QTest::newRow("English") << "ID_LANGUAGE_ENGLISH"
+                             << "English"
+                             << "Help"
+                             << "About"
+                             << "Config Files (*.cfg)"
+                             << "Cancel";
+}
+
+void TestLocalization::menusAndDialogsFollowLanguage() {
+    QFETCH(QString, command);
+    QFETCH(QString, checked);
+    QFETCH(QString, help);
+    QFETCH(QString, aboutTitle);
+    QFETCH(QString, filter);
+    QFETCH(QString, qtCancel);
+    DialogFixture f;
+    f.Command("ID_LANGUAGE_GERMAN");  // from the other language too
+    f.Command(qPrintable(command));
+    QWidget* bar = f.dialog->layout()->menuBar();
+
+    auto* german = bar->findChild<QAction*>("ID_LANGUAGE_GERMAN");
+    auto* english = bar->findChild<QAction*>("ID_LANGUAGE_ENGLISH");
+    QVERIFY(german->isCheckable() && english->isCheckable());
+    QVERIFY(german->actionGroup() && german->actionGroup() == english->actionGroup());
+    QVERIFY(german->actionGroup()->isExclusive());
+    QCOMPARE(german->isChecked(), german->text() == checked);
+    QCOMPARE(english->isChecked(), english->text() == checked);
+
+    auto* helpMenu = qobject_cast<QMenu*>(bar->findChild<QAction*>("ID_HELP_ABOUT")->parent());
+    QVERIFY(helpMenu);
+    QCOMPARE(helpMenu->title(), QString("?"));
+    QCOMPARE(helpMenu->accessibleName(), help);
+
+    const std::pair<const char*, QKeySequence> keys[] = {
+        {"ID_FILE_OPENCONFIG", QKeySequence(QKeySequence::Open)},
+        {"ID_FILE_SAVECONFIG", QKeySequence(QKeySequence::Save)},
+        {"ID_HELP_ABOUT", QKeySequence(Qt::Key_F1)}};
+    for (const auto& [name, key] : keys) {
+        QCOMPARE(bar->findChild<QAction*>(name)->shortcut(), key);
+    }
+
+    QString title;
+    QTimer::singleShot(0, [&] {
+        title = QApplication::activeModalWidget()->windowTitle();
+        QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
+    });
+    f.Command("ID_HELP_ABOUT");
+    QCOMPARE(title, aboutTitle);
+
+    FileDialog::SetNextFileName(std::nullopt);
+    f.Command("ID_FILE_OPENCONFIG");
+    QCOMPARE(FileDialog::LastRequest().filters.value(0), filter);
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), qtCancel);
 }
 
 void TestLocalization::missingGermanModule() {

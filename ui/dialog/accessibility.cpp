@@ -1,9 +1,14 @@
 // Names and tooltips that tell what the icons show and what the buttons do, in the current
-// language, for screen readers and for users who cannot tell the icons' colours apart.
+// language, for screen readers and for users who cannot tell the icons' colours apart; names that
+// tell which function and which field each list and radio button belongs to.
+#include <QButtonGroup>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 
+#include "ui/dialog/function_controls.h"
 #include "ui/dialog/main_dialog.h"
 #include "ui/ids.h"
 #include "ui/localization.h"
@@ -14,6 +19,24 @@ namespace {
 void Describe(QWidget* control, const QString& text) {
     control->setAccessibleName(text);
     control->setToolTip(text);
+}
+
+QLabel* LinkLabel(QLabel* label, QWidget* control) {
+    label->setBuddy(control);
+    return label;
+}
+
+// The label that names `control` to a screen reader without being seen; made on first use.
+QLabel* HiddenLabel(QWidget* control) {
+    for (QLabel* label :
+         control->parentWidget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (label->buddy() == control && label->isHidden()) {
+            return label;
+        }
+    }
+    auto* label = new QLabel(control->parentWidget());
+    label->hide();
+    return LinkLabel(label, control);
 }
 
 bool Shows(const QLabel* icon, const QPixmap& image) {
@@ -43,6 +66,38 @@ void VER36UvadariradAza::DescribeControls() {
     Describe(m_stStateFunction2,
              frameTitle(IDC_FRAME_FUNCTION2) + QStringLiteral(": ") +
                  text(function2 ? IDS_FUNCTION_AVAILABLE : IDS_FUNCTION_UNAVAILABLE));
+
+    // The radio buttons and lists of both functions share their texts; the frame's title tells
+    // them apart. A screen reader on Linux names a list by its labels (the list's own name is
+    // its current entry): the "Mode:" and "Scene:" labels are linked to their lists and say the
+    // whole name; the device and group lists, which have no label of their own, get hidden ones.
+    struct FunctionFrame {
+        int frame;
+        FunctionControls lists;
+        QRadioButton* firstRadio;
+        int modeLabel;
+        int sceneLabel;
+    };
+    const FunctionFrame functions[] = {
+        {IDC_FRAME_FUNCTION1, Function1(*this), m_rbTargetAll1, IDC_LABEL_MODE1, IDC_LABEL_SCENE1},
+        {IDC_FRAME_FUNCTION2, Function2(*this), m_rbTargetAll2, IDC_LABEL_MODE2, IDC_LABEL_SCENE2},
+    };
+    for (const FunctionFrame& function : functions) {
+        const QString title = frameTitle(function.frame);
+        const std::pair<QLabel*, unsigned> labels[] = {
+            {LinkLabel(DlgItem<QLabel>(function.modeLabel), function.lists.mode),
+             IDS_MODE_LIST_NAME},
+            {LinkLabel(DlgItem<QLabel>(function.sceneLabel), function.lists.scene),
+             IDS_SCENE_LIST_NAME},
+            {HiddenLabel(function.lists.device), IDS_DEVICE_LIST_NAME},
+            {HiddenLabel(function.lists.group), IDS_GROUP_LIST_NAME}};
+        for (const auto& [label, name] : labels) {
+            label->setAccessibleName(text(name).arg(title));
+        }
+        for (QAbstractButton* radio : function.firstRadio->group()->buttons()) {
+            radio->setAccessibleName(text(IDS_TARGET_RADIO_NAME).arg(title, radio->text()));
+        }
+    }
 
     // The buttons' own texts name them; the hint says what they do.
     const std::pair<int, unsigned> hints[] = {{IDC_CONNECT, IDS_CONNECT_HINT},

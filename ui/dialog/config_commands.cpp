@@ -12,11 +12,12 @@
 namespace tmv14 {
 namespace {
 
-FileDialog::Request ConfigFileRequest(FileDialog::Kind kind) {
+FileDialog::Request ConfigFileRequest(FileDialog::Kind kind, const QString& module) {
     return {kind,
             QStringLiteral("cfg"),
             QStringLiteral("*.cfg"),
-            {QStringLiteral("Config Files (*.cfg)"), QStringLiteral("All Files (*.*)")}};
+            {LoadLangString(IDS_CONFIG_FILES_FILTER, module),
+             LoadLangString(IDS_ALL_FILES_FILTER, module)}};
 }
 
 std::filesystem::path LocalPath(const QString& path) {
@@ -44,7 +45,8 @@ QString SaveFailureText(const SaveError& error, const QString& module) {
 }  // namespace
 
 void VER36UvadariradAza::OnSaveConfig() {
-    const auto path = FileDialog::Ask(this, ConfigFileRequest(FileDialog::Kind::Save));
+    const auto path =
+        FileDialog::Ask(this, ConfigFileRequest(FileDialog::Kind::Save, m_strLangModule));
     if (!path) {
         return;
     }
@@ -80,7 +82,8 @@ int VER36UvadariradAza::LoadFunction(const IniFile& file, std::string_view secti
 }
 
 void VER36UvadariradAza::OnOpenConfig() {
-    if (const auto path = FileDialog::Ask(this, ConfigFileRequest(FileDialog::Kind::Open))) {
+    if (const auto path =
+            FileDialog::Ask(this, ConfigFileRequest(FileDialog::Kind::Open, m_strLangModule))) {
         // A file that cannot be read loads like a missing one: every key reads 0.
         const IniFile file(ReadConfigText(LocalPath(*path)).value_or(std::string()));
         const int mode1 = LoadFunction(file, ConfigKey::Function1, Function1(*this), m_nTarget1);

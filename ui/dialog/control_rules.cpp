@@ -12,8 +12,7 @@ namespace tmv14 {
 namespace {
 
 void ApplyTargetRule(const FunctionControls& function, AddressKind kind) {
-    function.device->setEnabled(kind == AddressKind::Single);
-    function.group->setEnabled(kind == AddressKind::Group);
+    EnableTargetLists(function, static_cast<int>(kind));
     function.mode->setEnabled(true);
     function.scene->setEnabled(function.ShowsSceneMode());
 }

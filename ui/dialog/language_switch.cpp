@@ -1,8 +1,10 @@
 // Language switching: control texts, mode lists and the menu of the chosen language.
 #include <QAbstractButton>
 #include <QAction>
+#include <QActionGroup>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -43,16 +45,23 @@ constexpr ControlText ControlTexts[] = {
     {IDC_LABEL_SCENE2, IDS_SCENE},
 };
 
-// A menu item; a null text is a separator.
+// A menu item; a null text is a separator. The language items are one exclusive choice, the
+// active language checked; Open, Save and About have the desktop's standard keys.
+enum class Check { None, Off, On };
+
 struct MenuItem {
     const char* text;
     const char* command;
     int id;
+    Check check = Check::None;
+    QKeySequence::StandardKey key = QKeySequence::UnknownKey;
 };
 
+// `name` is what a screen reader calls a popup whose title does not say it.
 struct MenuPopup {
     const char* title;
     std::initializer_list<MenuItem> items;
+    const char* name = nullptr;
 };
 
 struct Menu {
@@ -63,24 +72,32 @@ struct Menu {
 const Menu Menus[] = {
     {IDR_MENU_EN,
      {{"File",
-       {{"Save Config", "ID_FILE_SAVECONFIG", ID_FILE_SAVECONFIG_EN},
-        {"Open Config", "ID_FILE_OPENCONFIG", ID_FILE_OPENCONFIG_EN},
+       {{"Save Config", "ID_FILE_SAVECONFIG", ID_FILE_SAVECONFIG_EN, Check::None,
+         QKeySequence::Save},
+        {"Open Config", "ID_FILE_OPENCONFIG", ID_FILE_OPENCONFIG_EN, Check::None,
+         QKeySequence::Open},
         {nullptr, nullptr, 0},
         {"Exit", "ID_FILE_EXIT", ID_FILE_EXIT_EN}}},
       {"Language",
-       {{"German", "ID_LANGUAGE_GERMAN", ID_LANGUAGE_GERMAN_EN},
-        {"English", "ID_LANGUAGE_ENGLISH", ID_LANGUAGE_ENGLISH_EN}}},
-      {"?", {{"About", "ID_HELP_ABOUT", ID_HELP_ABOUT_EN}}}}},
+       {{"German", "ID_LANGUAGE_GERMAN", ID_LANGUAGE_GERMAN_EN, Check::Off},
+        {"English", "ID_LANGUAGE_ENGLISH", ID_LANGUAGE_ENGLISH_EN, Check::On}}},
+      {"?",
+       {{"About", "ID_HELP_ABOUT", ID_HELP_ABOUT_EN, Check::None, QKeySequence::HelpContents}},
+       "Help"}}},
     {IDR_MENU_DE,
      {{"Datei",
-       {{"Konfiguration Speichern", "ID_FILE_SAVECONFIG", ID_FILE_SAVECONFIG_DE},
-        {"Konfiguration Laden", "ID_FILE_OPENCONFIG", ID_FILE_OPENCONFIG_DE},
+       {{"Konfiguration Speichern", "ID_FILE_SAVECONFIG", ID_FILE_SAVECONFIG_DE, Check::None,
+         QKeySequence::Save},
+        {"Konfiguration Laden", "ID_FILE_OPENCONFIG", ID_FILE_OPENCONFIG_DE, Check::None,
+         QKeySequence::Open},
         {nullptr, nullptr, 0},
         {"Beenden", "ID_FILE_EXIT", ID_FILE_EXIT_DE}}},
       {"Sprache",
-       {{"Deutsch", "ID_LANGUAGE_GERMAN", ID_LANGUAGE_GERMAN_DE},
-        {"Englisch", "ID_LANGUAGE_ENGLISH", ID_LANGUAGE_ENGLISH_DE}}},
-      {"?", {{"\u00DCber", "ID_HELP_ABOUT", ID_HELP_ABOUT_DE}}}}},
+       {{"Deutsch", "ID_LANGUAGE_GERMAN", ID_LANGUAGE_GERMAN_DE, Check::On},
+        {"Englisch", "ID_LANGUAGE_ENGLISH", ID_LANGUAGE_ENGLISH_DE, Check::Off}}},
+      {"?",
+       {{"\u00DCber", "ID_HELP_ABOUT", ID_HELP_ABOUT_DE, Check::None, QKeySequence::HelpContents}},
+       "Hilfe"}}},
 };
 
 void SetControlText(QWidget* control, const QString& text) {
@@ -104,6 +121,10 @@ QMenuBar* VER36UvadariradAza::LoadMenu(int menuId) {
         }
         for (const MenuPopup& popup : menu.popups) {
             QMenu* submenu = bar->addMenu(QString::fromUtf8(popup.title));
+            if (popup.name) {
+                submenu->setAccessibleName(QString::fromUtf8(popup.name));
+            }
+            QActionGroup* choice = nullptr;
             for (const MenuItem& item : popup.items) {
                 if (!item.text) {
                     submenu->addSeparator();
@@ -112,6 +133,15 @@ QMenuBar* VER36UvadariradAza::LoadMenu(int menuId) {
                 QAction* action = submenu->addAction(QString::fromUtf8(item.text));
                 action->setObjectName(QString::fromLatin1(item.command));
                 action->setData(item.id);
+                action->setShortcut(item.key);
+                if (item.check != Check::None) {
+                    if (!choice) {
+                        choice = new QActionGroup(submenu);
+                    }
+                    action->setCheckable(true);
+                    action->setChecked(item.check == Check::On);
+                    choice->addAction(action);
+                }
                 const int id = item.id;
                 connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
             }
@@ -148,6 +178,7 @@ void VER36UvadariradAza::ApplyLanguage(QString moduleName) {
         FillSceneListForMode(m_cbScene2, mode2 + Function2ModeOffset, language);
     }
 
+    UseToolkitLanguage(language);
     QMenuBar* menu = LoadMenu(german ? IDR_MENU_DE : IDR_MENU_EN);
     m_nLanguage = language;
     layout()->setMenuBar(menu);

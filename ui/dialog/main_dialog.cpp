@@ -82,6 +82,15 @@ constexpr std::array<ControlTemplate, 38> MainTemplate{{
      TabStop | Disabled},
 }};
 
+// Tab goes in reading order: the connection, each function from its mode to its scene, then the
+// commands. A radio group is one stop, its checked button.
+constexpr int TabOrder[] = {
+    IDC_CONNECT,        IDC_MODE1,         IDC_TARGET_ALL1, IDC_TARGET_SINGLE1, IDC_TARGET_GROUP1,
+    IDC_DEVICE1,        IDC_GROUP1,        IDC_SCENE1,      IDC_MODE2,          IDC_TARGET_ALL2,
+    IDC_TARGET_SINGLE2, IDC_TARGET_GROUP2, IDC_DEVICE2,     IDC_GROUP2,         IDC_SCENE2,
+    IDC_WRITE,          IDC_READ,          IDC_DISCONNECT,
+};
+
 // A bold face of the dialog's family whose cell is at most `cellHeight` pixels high and whose
 // text fits each label: faces wider than the one the layout was drawn for must not clip. Faces of
 // one family are about as high for their size as the dialog's own, so the search starts at that
@@ -195,6 +204,10 @@ VER36UvadariradAza::VER36UvadariradAza(Adapter& adapter, DeviceChangeSource& dev
         }
     }
 
+    for (std::size_t i = 1; i < std::size(TabOrder); ++i) {
+        setTabOrder(GetDlgItem(TabOrder[i - 1]), GetDlgItem(TabOrder[i]));
+    }
+
     BindMessageMap();
     connect(&deviceChanges, &DeviceChangeSource::deviceChanged, this,
             &VER36UvadariradAza::OnDeviceChange);
@@ -263,7 +276,7 @@ void VER36UvadariradAza::DoDataExchange(bool saveAndValidate) {
         QButtonGroup* group = DlgItem<QRadioButton>(firstId)->group();
         group->setExclusive(false);
         for (std::size_t i = 0; i < radios.size(); ++i) {
-            DlgItem<QRadioButton>(radios[i])->setChecked(static_cast<int>(i) == value);
+            SetRadioByProgram(DlgItem<QRadioButton>(radios[i]), static_cast<int>(i) == value);
         }
         group->setExclusive(true);
     };
@@ -295,8 +308,8 @@ void VER36UvadariradAza::OnInitDialog() {
     for (QComboBox* list : {m_cbGroup1, m_cbScene1, m_cbGroup2, m_cbScene2}) {
         list->setEnabled(false);
     }
-    m_rbTargetAll1->setChecked(true);
-    m_rbTargetAll2->setChecked(true);
+    SetRadioByProgram(m_rbTargetAll1, true);
+    SetRadioByProgram(m_rbTargetAll2, true);
 
     m_hIconOk = LoadImage(IDI_STATE_OK);
     m_hIconFail = LoadImage(IDI_STATE_FAIL);
@@ -332,7 +345,7 @@ MessageBox::Answer VER36UvadariradAza::ShowBox(MessageBox::Icon icon, unsigned t
 }
 
 void VER36UvadariradAza::OnAbout() {
-    CAbout about(this);
+    CAbout about(this, LoadLangString(IDS_ABOUT_TITLE, m_strLangModule));
     about.exec();
 }
 

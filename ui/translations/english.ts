@@ -219,5 +219,37 @@ Please check the USB connection.</translation>
         <source>Searching for the DALI-Gateway: address %1 of 127</source>
         <translation>Searching for the DALI-Gateway: address %1 of 127</translation>
     </message>
+    <message id="210">
+        <source>%1: mode</source>
+        <translation>%1: mode</translation>
+    </message>
+    <message id="211">
+        <source>%1: scene</source>
+        <translation>%1: scene</translation>
+    </message>
+    <message id="212">
+        <source>%1: device</source>
+        <translation>%1: device</translation>
+    </message>
+    <message id="213">
+        <source>%1: group</source>
+        <translation>%1: group</translation>
+    </message>
+    <message id="214">
+        <source>%1: target %2</source>
+        <translation>%1: target %2</translation>
+    </message>
+    <message id="215">
+        <source>Config Files (*.cfg)</source>
+        <translation>Config Files (*.cfg)</translation>
+    </message>
+    <message id="216">
+        <source>All Files (*.*)</source>
+        <translation>All Files (*.*)</translation>
+    </message>
+    <message id="217">
+        <source>About</source>
+        <translation>About</translation>
+    </message>
 </context>
 </TS>

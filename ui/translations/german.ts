@@ -219,5 +219,37 @@ Bitte die USB-Verbindung prüfen.</translation>
         <source>Searching for the DALI-Gateway: address %1 of 127</source>
         <translation>DALI-Gateway wird gesucht: Adresse %1 von 127</translation>
     </message>
+    <message id="210">
+        <source>%1: mode</source>
+        <translation>%1: Modus</translation>
+    </message>
+    <message id="211">
+        <source>%1: scene</source>
+        <translation>%1: Szene</translation>
+    </message>
+    <message id="212">
+        <source>%1: device</source>
+        <translation>%1: Gerät</translation>
+    </message>
+    <message id="213">
+        <source>%1: group</source>
+        <translation>%1: Gruppe</translation>
+    </message>
+    <message id="214">
+        <source>%1: target %2</source>
+        <translation>%1: Ziel %2</translation>
+    </message>
+    <message id="215">
+        <source>Config Files (*.cfg)</source>
+        <translation>Konfigurationsdateien (*.cfg)</translation>
+    </message>
+    <message id="216">
+        <source>All Files (*.*)</source>
+        <translation>Alle Dateien (*.*)</translation>
+    </message>
+    <message id="217">
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
 </context>
 </TS>

@@ -33,9 +33,9 @@ constexpr std::array<ControlTemplate, 9> AboutTemplate{{
 
 }  // namespace
 
-CAbout::CAbout(QWidget* owner)
+CAbout::CAbout(QWidget* owner, const QString& title)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(title);
     const DialogUnits units(font());
     CreateControls(AboutTemplate, this, units);
     setFixedSize(units.ToPixels(0, 0, AboutWidth, AboutHeight).size());

@@ -10,7 +10,7 @@ class CAbout : public QDialog {
     Q_OBJECT
 
 public:
-    explicit CAbout(QWidget* owner);
+    CAbout(QWidget* owner, const QString& title);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

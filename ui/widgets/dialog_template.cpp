@@ -1,5 +1,6 @@
 #include "ui/widgets/dialog_template.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
@@ -20,19 +21,52 @@ namespace {
 // A native group box draws its line through the middle of its title: half a line down.
 constexpr int NativeFrameLineDown = 4;
 
-// A radio button as the template means it: the whole rectangle takes the click, and the button
-// keeps its template tab stop (Qt gives the checked button of an exclusive group one on focus).
+// A radio button as the template means it: the whole rectangle takes the click, and a check
+// that is neither a click nor the program's own setting (an assistive technology's Toggle action)
+// counts as a click, as a native radio button reports it. The checked button of its group is the
+// group's one tab stop (the first one while none is checked); arrow keys move within the group.
 class TemplateRadio : public QRadioButton {
 public:
-    using QRadioButton::QRadioButton;
+    TemplateRadio(const QString& text, QWidget* parent) : QRadioButton(text, parent) {
+        connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
+            KeepOneTabStop();
+            if (checked && !clicking_ && !settingByProgram_) {
+                emit clicked(true);
+            }
+        });
+    }
+
+    void SetCheckedByProgram(bool checked) {
+        settingByProgram_ = true;
+        setChecked(checked);
+        settingByProgram_ = false;
+    }
 
 protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
-    void focusInEvent(QFocusEvent* event) override {
-        const Qt::FocusPolicy policy = focusPolicy();
-        QRadioButton::focusInEvent(event);
-        setFocusPolicy(policy);
+    void nextCheckState() override {
+        clicking_ = true;  // the click itself follows
+        QRadioButton::nextCheckState();
+        clicking_ = false;
     }
+
+private:
+    void KeepOneTabStop() {
+        const QList<QAbstractButton*> buttons =
+            group() ? group()->buttons() : QList<QAbstractButton*>{this};
+        if (buttons.isEmpty()) {
+            return;
+        }
+        const auto checked = std::ranges::find_if(
+            buttons, [](const QAbstractButton* button) { return button->isChecked(); });
+        QAbstractButton* stop = checked != buttons.end() ? *checked : buttons.constFirst();
+        for (QAbstractButton* button : buttons) {
+            button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+        }
+    }
+
+    bool clicking_ = false;
+    bool settingByProgram_ = false;
 };
 
 // A link as the template means it: one tab stop, which selects the link. Qt's label takes the
@@ -202,6 +236,10 @@ bool HandleEnterKey(const QKeyEvent& event, QWidget* focus, const std::function<
         ok();
     }
     return true;
+}
+
+void SetRadioByProgram(QAbstractButton* radio, bool checked) {
+    static_cast<TemplateRadio*>(radio)->SetCheckedByProgram(checked);
 }
 
 std::vector<int> RadioGroup(std::span<const ControlTemplate> controls, int firstId) {

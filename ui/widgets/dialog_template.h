@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QKeyEvent;
 class QWidget;
 
@@ -63,6 +64,10 @@ std::vector<QWidget*> CreateControls(std::span<const ControlTemplate> controls, 
 // Enter (with no modifier but the keypad's) as a native dialog takes it: presses the push button
 // that has the focus, otherwise runs the dialog's OK action `ok`. False for any other key.
 bool HandleEnterKey(const QKeyEvent& event, QWidget* focus, const std::function<void()>& ok);
+
+// Checks or unchecks a radio button made from a template as the program's own data exchange does:
+// the change reports no click.
+void SetRadioByProgram(QAbstractButton* radio, bool checked);
 
 // The ids of the radio buttons in the group that `firstId` starts: from it up to the next
 // control that starts a group, numbered in template order.

@@ -99,7 +99,7 @@ void TestConfigCommands::dialogsAsked() {
     Open(f, dir.filePath("a.cfg"));
     request = FileDialog::LastRequest();
     QCOMPARE(request.kind, FileDialog::Kind::Open);
-    QCOMPARE(request.filters, (QStringList{"Config Files (*.cfg)", "All Files (*.*)"}));
+    QCOMPARE(request.filters, (QStringList{"Konfigurationsdateien (*.cfg)", "Alle Dateien (*.*)"}));
 }
 
 void TestConfigCommands::exampleFileAndRoundTrip() {

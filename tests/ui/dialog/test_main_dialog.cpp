@@ -1,3 +1,6 @@
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QButtonGroup>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QStyleOptionGroupBox>
@@ -20,6 +23,8 @@ private slots:
     void rules();
     void function2SurvivesDisabledPeriod();
     void programmaticChangesRunNoHandler();
+    void radioChosenByAnyRoute_data();
+    void radioChosenByAnyRoute();
     void dataExchange();
     void enterAndEsc_data();
     void enterAndEsc();
@@ -84,7 +89,8 @@ void TestMainDialog::stateAfterStart() {
 
 void TestMainDialog::templateIdsAndTabOrder() {
     DialogFixture f;
-    // Every push button and list that takes the focus by Tab, in template order.
+    // Every control that takes the focus by Tab, in reading order; a radio group by its checked
+    // button.
     QStringList order;
     QWidget* widget = f.Item(IDC_CONNECT);
     f.Item(IDC_MODE2)->setEnabled(true);  // disabled controls are skipped by Tab
@@ -99,9 +105,10 @@ void TestMainDialog::templateIdsAndTabOrder() {
             widget = widget->nextInFocusChain();
         }
     } while (widget != f.Item(IDC_CONNECT));
-    QCOMPARE(order, (QStringList{"IDC_CONNECT", "IDC_MODE1", "IDC_MODE2", "IDC_SCENE1",
-                                 "IDC_SCENE2", "IDC_DEVICE1", "IDC_DEVICE2", "IDC_GROUP1",
-                                 "IDC_GROUP2", "IDC_WRITE", "IDC_READ", "IDC_DISCONNECT"}));
+    QCOMPARE(order,
+             (QStringList{"IDC_CONNECT", "IDC_MODE1", "IDC_TARGET_ALL1", "IDC_DEVICE1",
+                          "IDC_GROUP1", "IDC_SCENE1", "IDC_MODE2", "IDC_TARGET_ALL2", "IDC_DEVICE2",
+                          "IDC_GROUP2", "IDC_SCENE2", "IDC_WRITE", "IDC_READ", "IDC_DISCONNECT"}));
     for (auto* button : f.dialog->findChildren<QPushButton*>()) {
         QVERIFY(!button->isDefault() && !button->autoDefault());
     }
@@ -193,9 +200,57 @@ void TestMainDialog::function2SurvivesDisabledPeriod() {
 void TestMainDialog::programmaticChangesRunNoHandler() {
     DialogFixture f;
     f.Item<QComboBox>(IDC_MODE1)->setCurrentIndex(4);
-    f.Item<QRadioButton>(IDC_TARGET_GROUP1)->setChecked(true);
+    f.dialog->m_nTarget1 = 2;
+    f.dialog->UpdateData(false);
+    QVERIFY(f.Item<QRadioButton>(IDC_TARGET_GROUP1)->isChecked());
     QCOMPARE(Enabled(f), QString("MODE1"));
     QCOMPARE(f.Entries(IDC_SCENE1), QStringList{});
+}
+
+// Every way a user chooses a radio button switches the lists as a click does, and the checked
+// button becomes its group's tab stop.
+void TestMainDialog::radioChosenByAnyRoute_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("radio");
+    QTest::addColumn<QString>("enabled");
+    for (const char* route : {"click", "space", "arrow", "toggle action", "press action"}) {
+        QTest::addRow("%s to Group", route)
+            << route << IDC_TARGET_SINGLE1 << IDC_TARGET_GROUP1 << "MODE1 GROUP1";
+        QTest::addRow("%s to Single", route)
+            << route << IDC_TARGET_ALL1 << IDC_TARGET_SINGLE1 << "MODE1 DEVICE1";
+    }
+}
+
+void TestMainDialog::radioChosenByAnyRoute() {
+    QFETCH(QString, route);
+    QFETCH(int, from);
+    QFETCH(int, radio);
+    QFETCH(QString, enabled);
+    DialogFixture f;
+    f.Click(from);
+    auto* button = f.Item<QRadioButton>(radio);
+    auto accessibleAction = [&](const QString& action) {
+        QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(action);
+    };
+    if (route == "click") {
+        f.Click(radio);
+    } else if (route == "space") {
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+    } else if (route == "arrow") {
+        f.Item(from)->setFocus();
+        QTest::keyClick(f.Item(from), Qt::Key_Down);
+    } else if (route == "toggle action") {
+        accessibleAction(QAccessibleActionInterface::toggleAction());
+    } else {
+        accessibleAction(QAccessibleActionInterface::pressAction());
+    }
+    QTRY_VERIFY(button->isChecked());
+    QTRY_COMPARE(Enabled(f), enabled);
+    for (QAbstractButton* other : button->group()->buttons()) {
+        QCOMPARE(bool(other->focusPolicy() & Qt::TabFocus), other == button);
+    }
 }
 
 void TestMainDialog::dataExchange() {
@@ -284,6 +339,7 @@ void TestMainDialog::aboutBox() {
         for (auto* label : about->findChildren<QLabel*>())
             texts << label->text();
         QVERIFY(texts.contains("Version 1.1"));
+        QCOMPARE(about->windowTitle(), QString("About"));
         QTest::mouseClick(about->findChild<QPushButton*>("IDC_ABOUT_OK"), Qt::LeftButton);
         checked = true;
     });
