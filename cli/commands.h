@@ -33,6 +33,8 @@ struct Context {
     std::function<bool(int address)> confirmWrite{};
     // Nonzero once the user asked to stop (Ctrl-C, SIGTERM); a scan then ends at the next probe.
     const volatile std::sig_atomic_t* stop = nullptr;
+    // On a Linux I2C bus, which stays while the gateways on it are swapped.
+    bool fixedBus = false;
 };
 
 // Prints the attached adapters.

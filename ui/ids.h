@@ -108,4 +108,8 @@ inline constexpr unsigned IDS_READ_HINT = 207;
 inline constexpr unsigned IDS_WRITE_HINT = 208;
 inline constexpr unsigned IDS_SCAN_PROGRESS = 209;
 
+// On a shared I2C bus: the device the scan found, and the question before writing to it.
+inline constexpr unsigned IDS_BUS_DEVICE_FOUND = 220;
+inline constexpr unsigned IDS_BUS_WRITE_QUESTION = 221;
+
 }  // namespace tmv14

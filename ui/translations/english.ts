@@ -219,5 +219,13 @@ Please check the USB connection.</translation>
         <source>Searching for the DALI-Gateway: address %1 of 127</source>
         <translation>Searching for the DALI-Gateway: address %1 of 127</translation>
     </message>
+    <message id="220">
+        <source>Found a device at %1 on %2; it is taken for the DALI-Gateway.</source>
+        <translation>Found a device at %1 on %2; it is taken for the DALI-Gateway.</translation>
+    </message>
+    <message id="221">
+        <source>Write the settings to the device at %1 on %2?</source>
+        <translation>Write the settings to the device at %1 on %2?</translation>
+    </message>
 </context>
 </TS>
