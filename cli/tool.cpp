@@ -76,9 +76,9 @@ std::string Description() {
 
 std::string Footer() {
     return "\n" + SettingsFormHelp() +
-           "\nMode names are German when the first of LC_ALL, LC_MESSAGES and LANG that is set is\n"
-           "de or de_DE (e.g. de_DE.UTF-8); any other locale gives English. --json is always\n"
-           "English.\n\n" +
+           "\nMode names and commission's waiting line are German when the first of LC_ALL,\n"
+           "LC_MESSAGES and LANG that is set is de or de_DE (e.g. de_DE.UTF-8); any other locale\n"
+           "gives English. --json is always English.\n\n" +
            "--simulate " + SimSetupHelp() + "\n" + ExitCodeTable();
 }
 
