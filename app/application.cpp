@@ -126,10 +126,11 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& argu
     const QCommandLineOption trace(QStringLiteral("trace"), {});
     const QCommandLineOption simulate(QStringLiteral("simulate"), {}, QStringLiteral("SETUP"));
     const QCommandLineOption bus(QStringLiteral("bus"), {}, QStringLiteral("PATH"));
+    const QCommandLineOption address(QStringLiteral("address"), {}, QStringLiteral("ADDRESS"));
     QCommandLineParser parser;
     // Single-dash words are whole names, as Qt's own -platform and -style are.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({help, version, trace, simulate, bus});
+    parser.addOptions({help, version, trace, simulate, bus, address});
 
     QStringList given;
     for (const std::string& argument : arguments) {
@@ -163,39 +164,36 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& argu
     commandLine.help = parser.isSet(help);
     commandLine.version = parser.isSet(version);
     commandLine.trace = parser.isSet(trace);
-    if (parser.isSet(simulate)) {
-        std::string reason;
-        commandLine.simulation = ParseSimSetup(parser.value(simulate).toStdString(), reason);
-        if (!commandLine.simulation) {
-            why = CommandLineFault::BadValue;
-            error = "bad --simulate setup: " + EscapeArgumentForTerminal(reason);
-            return std::nullopt;
+    ConnectionWords words;
+    const auto take = [&parser](const QCommandLineOption& option, std::optional<std::string>& to) {
+        if (parser.isSet(option)) {
+            to = parser.value(option).toStdString();
         }
-    }
-    if (parser.isSet(bus)) {
-        commandLine.bus = parser.value(bus).toStdString();
-        if (commandLine.bus->empty()) {
-            why = CommandLineFault::BadValue;
-            error = "--bus needs the path of an I2C bus node, e.g. --bus=/dev/i2c-1";
-            return std::nullopt;
-        }
-    }
-    if (commandLine.simulation && commandLine.bus) {
+    };
+    take(simulate, words.simulate);
+    take(bus, words.bus);
+    take(address, words.address);
+    std::string reason;
+    const auto connection = ChooseConnection(words, reason);
+    if (!connection) {
         why = CommandLineFault::BadValue;
-        error = "--simulate and --bus exclude each other";
+        error = EscapeArgumentForTerminal(reason);
         return std::nullopt;
     }
+    commandLine.connection = *connection;
     return commandLine;
 }
 
 std::string Usage() {
-    return "Usage: tmv14-configurator [--simulate[=SETUP] | --bus=/dev/i2c-N] [--trace]\n"
-           "                          [Qt options]\n"
+    return "Usage: tmv14-configurator [--simulate[=SETUP] | --bus=/dev/i2c-N [--address=0xNN]]\n"
+           "                          [--trace] [Qt options]\n"
            "Sets up the two push-button inputs of a TMV14 DALI gateway through a USB-to-I2C\n"
            "adapter.\n\n"
            "  --simulate[=SETUP]  use a simulated adapter and gateway instead of USB hardware\n"
            "  --bus=/dev/i2c-N    reach the gateway on this Linux I2C bus instead of the USB\n"
            "                      adapter\n"
+           "  --address=0xNN      with --bus: the gateway's 7-bit address (0x08 to 0x77); only\n"
+           "                      it is probed, and Write asks nothing\n"
            "  --trace             write every adapter report and reply to stderr, in hex\n"
            "  -h, --help          show this text\n"
            "  -v, --version       show the version\n"
@@ -206,13 +204,13 @@ std::string Usage() {
 }
 
 AdapterChoice ChooseAdapter(const CommandLine& commandLine, std::ostream& trace) {
-    DriverRequest request{commandLine.simulation, commandLine.bus, ConfiguredAdapterVendorId};
-    AdapterChoice choice{MakeDriver(request, commandLine.trace ? &trace : nullptr,
-                                    [](const std::string& problem) {
-                                        std::fprintf(stderr, "tmv14-configurator: %s\n",
-                                                     problem.c_str());
-                                    }),
-                         nullptr};
+    AdapterChoice choice{
+        MakeDriver(DriverRequestFor(commandLine.connection, ConfiguredAdapterVendorId),
+                   commandLine.trace ? &trace : nullptr,
+                   [](const std::string& problem) {
+                       std::fprintf(stderr, "tmv14-configurator: %s\n", problem.c_str());
+                   }),
+        nullptr};
     choice.deviceChanges = std::make_unique<WatchedDeviceChanges>(choice.driver.Watch());
     return choice;
 }
@@ -224,10 +222,7 @@ bool VUZ36AvadororodUvu::InitInstance() {
     QApplication::setWindowIcon(LoadApplicationIcon());
     AdapterChoice choice = ChooseAdapter(commandLine_, std::cerr);
     VER36UvadariradAza dialog(choice.adapter(), *choice.deviceChanges);
-    if (commandLine_.bus) {
-        // Memory modules and sensors share such a bus; their reserved addresses are left alone.
-        dialog.SetScanRange(RegularAddresses);
-    }
+    dialog.SetConnection(commandLine_.connection);
     StartUiTraceIfAsked();
     dialog.exec();
     return false;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "link/connection_options.h"
 #include "link/driver.h"
 #include "link/sim_setup.h"
 #include "ui/device_change.h"
@@ -17,9 +18,8 @@ namespace tmv14 {
 struct CommandLine {
     bool help = false;
     bool version = false;
-    bool trace = false;                  // every adapter report on stderr
-    std::optional<SimSetup> simulation;  // set: the simulated adapter replaces USB hardware
-    std::optional<std::string> bus;      // set: the I2C bus node to use instead of USB hardware
+    bool trace = false;             // every adapter report on stderr
+    ConnectionChoice connection{};  // the simulator, a Linux I2C bus, or the USB adapter
 };
 
 // Why a command line was refused.

@@ -35,7 +35,9 @@ struct Context {
     const volatile std::sig_atomic_t* stop = nullptr;
     // No adapter ever comes or goes (a simulation without a bench): waiting for one is in vain.
     bool adaptersFixed = false;
-    bool onBus = false;  // --bus: the adapters are the kernel's I2C buses
+    // --bus: the adapters are the kernel's I2C buses, which stay while the gateways on them are
+    // swapped.
+    bool onBus = false;
 };
 
 // Prints the attached adapters; on --bus, the I2C buses.

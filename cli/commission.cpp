@@ -10,6 +10,7 @@
 #include "cli/command_output.h"
 #include "cli/config_input.h"
 #include "cli/words.h"
+#include "model/language.h"
 
 namespace tmv14::cli {
 namespace {
@@ -75,6 +76,66 @@ ExitCode PrintSummary(Context& context, int done, const std::map<std::string_vie
     return code;
 }
 
+enum class WaitingFor { Adapter, Gateway };
+
+// Waits for the next adapter or gateway, and says once for each what the technician does.
+class Waiting {
+public:
+    explicit Waiting(Context& context) : context_(context) {}
+
+    void For(WaitingFor what) {
+        bool& told = what == WaitingFor::Adapter ? toldAdapter_ : toldGateway_;
+        if (!told) {
+            context_.err << WaitingLine(what)(context_.language) << '\n';
+            told = true;
+        }
+        context_.waitForDeviceChange();
+    }
+
+private:
+    static constexpr LanguageTexts WaitingLine(WaitingFor what) {
+        if (what == WaitingFor::Gateway) {
+            return {
+                "tmv14ctl: waiting for the next gateway: disconnect this gateway and connect "
+                "the next; Ctrl-C ends",
+                "tmv14ctl: warte auf das nächste Gateway: dieses Gateway abklemmen und das "
+                "nächste anschließen; Strg+C beendet"};
+        }
+        return {
+            "tmv14ctl: waiting for the next adapter: pull out the one in use and plug in the "
+            "next (Ctrl-C ends)",
+            "tmv14ctl: warte auf den nächsten Adapter: den benutzten abziehen und den nächsten "
+            "einstecken (Strg+C beendet)"};
+    }
+
+    Context& context_;
+    bool toldAdapter_ = false;
+    bool toldGateway_ = false;
+};
+
+// On a bus that stays: returns once the gateway at `address` has stopped answering and one
+// answers there again, once the bus node has gone, or on Ctrl-C. One probe per wait, at the
+// one address: the other devices of a shared bus are left alone.
+void AwaitNextGateway(Context& context, Waiting& waiting, AdapterHandle handle, int address,
+                      bool answering) {
+    while (!StopAsked(context)) {
+        waiting.For(WaitingFor::Gateway);
+        if (StopAsked(context)) {
+            return;
+        }
+        const GatewayScan probe =
+            ScanForGateway(context.adapter, handle, {}, ScanRange{address, address});
+        if (probe.adapterGone || context.adapter.AdapterGone(handle)) {
+            return;
+        }
+        const bool answers = probe.addressByte != 0;
+        if (answers && !answering) {
+            return;
+        }
+        answering = answers;
+    }
+}
+
 }  // namespace
 
 ExitCode Commission(Context& context, const std::filesystem::path& file, std::optional<int> count,
@@ -102,31 +163,26 @@ ExitCode Commission(Context& context, const std::filesystem::path& file, std::op
     if (!context.json) {
         context.out << "writing " << HexBytes(block) << " to each gateway; Ctrl-C ends\n";
     }
-    bool toldWaiting = false;
+    Waiting waiting{context};
     std::uint8_t confirmed = 0;  // the address byte the user agreed to write to
-    const auto waitForAdapters = [&] {
-        if (!toldWaiting) {
-            context.err << "tmv14ctl: waiting for the next adapter: pull out the one in use and "
-                           "plug in the next (Ctrl-C ends)\n";
-            toldWaiting = true;
-        }
-        context.waitForDeviceChange();
-    };
+    // On a fixed bus each next gateway is awaited at one address: the named one, or the first
+    // that answered the scan.
+    int watched = context.scanRange.first == context.scanRange.last ? context.scanRange.first : 0;
     while (!StopAsked(context) && (!count || done < *count)) {
         while (!StopAsked(context) && adapter.CountAdapters() == 0) {
-            waitForAdapters();
+            waiting.For(WaitingFor::Adapter);
         }
         if (StopAsked(context)) {
             break;
         }
-        const ConnectResult connected =
-            ConnectGateway(adapter, UntilStopped(context.stop), context.scanRange);
+        const ScanRange range = watched ? ScanRange{watched, watched} : context.scanRange;
+        const ConnectResult connected = ConnectGateway(adapter, UntilStopped(context.stop), range);
         if (StopAsked(context) && connected.outcome == ConnectOutcome::NoGateway) {
             adapter.CloseAdapter(connected.handle);  // cut short: this gateway was not done
             break;
         }
         ExitCode outcome = ExitCode::Success;
-        if (const auto failure = ConnectFailure(connected.outcome, context.scanRange, false)) {
+        if (const auto failure = ConnectFailure(connected.outcome, range, false)) {
             outcome = failure->code;
         } else if (context.confirmWrite && connected.gatewayAddress != confirmed) {
             // Asked again only when another device answers first.
@@ -144,15 +200,31 @@ ExitCode Commission(Context& context, const std::filesystem::path& file, std::op
         ++done;
         ++outcomes[OutcomeName(outcome)];
         PrintGatewayLine(context, connected.gatewayAddress, outcome);
+        const bool more = !count || done < *count;
+        const bool busStays = context.onBus && (connected.outcome == ConnectOutcome::Connected ||
+                                                   connected.outcome == ConnectOutcome::NoGateway);
+        if (busStays && connected.gatewayAddress) {
+            watched = connected.gatewayAddress >> 1;
+        }
+        if (more && busStays && !watched) {
+            // Only a scan could find the next one, and a shared bus is not scanned in a loop.
+            context.err << "tmv14ctl: no gateway answered to wait for; name its address with "
+                           "--address=0xNN\n";
+            adapter.CloseAdapter(connected.handle);
+            break;
+        }
+        if (more && busStays) {
+            AwaitNextGateway(context, waiting, connected.handle, watched,
+                             connected.gatewayAddress != 0);
+        }
         // The next gateway comes on the next adapter, once this one is pulled out. An adapter
         // that could not be opened is gone once none is attached.
         const auto gone = [&] {
             return connected.handle ? adapter.AdapterGone(connected.handle)
                                     : adapter.CountAdapters() == 0;
         };
-        const bool more = !count || done < *count;
-        while (more && !StopAsked(context) && !gone()) {
-            waitForAdapters();
+        while (more && !busStays && !StopAsked(context) && !gone()) {
+            waiting.For(WaitingFor::Adapter);
         }
         adapter.CloseAdapter(connected.handle);
     }

@@ -4,31 +4,8 @@
 #include <cctype>
 
 #include "cli/words.h"
-#include "model/number_text.h"
 
 namespace tmv14::cli {
-
-std::optional<int> ParseBusAddress(std::string_view text, std::string& error) {
-    const std::string given(text);
-    const auto value = ParseNumber<int>(text, 0);
-    if (!value) {
-        error = "--address: '" + given + "' is not an I2C address, e.g. --address=0x10";
-        return std::nullopt;
-    }
-    if (*value < RegularAddresses.first || *value > RegularAddresses.last) {
-        error = "--address: " + given + " is outside " + RangeText(RegularAddresses) +
-                ", the addresses a device may use";
-        return std::nullopt;
-    }
-    return value;
-}
-
-ScanRange ToolScanRange(bool onBus, std::optional<int> namedAddress) {
-    if (namedAddress) {
-        return {*namedAddress, *namedAddress};
-    }
-    return onBus ? RegularAddresses : ScanRange{};
-}
 
 WriteConsent ConsentToWrite(bool onBus, bool addressNamed, bool yes, bool writes, bool terminal) {
     if (!onBus || addressNamed || yes || !writes) {

@@ -1,21 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "link/transactions.h"
-
 namespace tmv14::cli {
-
-// The 7-bit address of --address=0xNN (or decimal), within RegularAddresses; else empty, with
-// the reason in `error`.
-std::optional<int> ParseBusAddress(std::string_view text, std::string& error);
-
-// The addresses a connection probes: the named one alone, else RegularAddresses on a Linux bus,
-// else every address of the USB adapter's bus, where the gateway is alone.
-ScanRange ToolScanRange(bool onBus, std::optional<int> namedAddress);
 
 // Whether a command that writes may go ahead on its own, must ask, or must be refused.
 enum class WriteConsent { Given, Ask, Refused };

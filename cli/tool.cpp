@@ -14,6 +14,7 @@
 #include "cli/shared_bus.h"
 #include "cli/subcommands.h"
 #include "cli/words.h"
+#include "link/connection_options.h"
 #include "link/driver.h"
 #include "model/terminal_text.h"
 #include "tmv14/adapter_vendor.h"
@@ -49,14 +50,8 @@ Driver ChooseDriver(const DriverRequest& request, bool trace) {
 
 }  // namespace
 
-DriverRequest ToolDriverRequest(std::optional<SimSetup> simulation, const std::string& busPath) {
-    DriverRequest request;
-    request.simulation = std::move(simulation);
-    if (!busPath.empty()) {
-        request.bus = busPath;
-    }
-    request.vendorId = ConfiguredAdapterVendorId;
-    return request;
+DriverRequest ToolDriverRequest(const ConnectionChoice& connection) {
+    return DriverRequestFor(connection, ConfiguredAdapterVendorId);
 }
 
 namespace {
@@ -81,9 +76,9 @@ std::string Description() {
 
 std::string Footer() {
     return "\n" + SettingsFormHelp() +
-           "\nMode names are German when the first of LC_ALL, LC_MESSAGES and LANG that is set is\n"
-           "de or de_DE (e.g. de_DE.UTF-8); any other locale gives English. --json is always\n"
-           "English.\n\n" +
+           "\nMode names and commission's waiting line are German when the first of LC_ALL,\n"
+           "LC_MESSAGES and LANG that is set is de or de_DE (e.g. de_DE.UTF-8); any other locale\n"
+           "gives English. --json is always English.\n\n" +
            "--simulate " + SimSetupHelp() + "\n" + ExitCodeTable();
 }
 
@@ -105,9 +100,6 @@ int CheckOutput(int status) {
     std::cerr << '\n';
     return static_cast<int>(ExitCode::OutputFailed);
 }
-
-constexpr std::string_view NoBusPath =
-    "--bus needs the path of an I2C bus node, e.g. --bus=/dev/i2c-1";
 
 int Refuse(const std::string& message) {
     std::cerr << "tmv14ctl: " << EscapeForTerminal(message, std::string::npos)
@@ -236,29 +228,24 @@ std::function<bool(int)> AskOnTerminal(const std::string& busPath) {
 // Runs `chosen` once the options every command shares are found sound.
 int RunChosen(const CommonOptions& options, const std::optional<std::string>& simulateText,
               const ChosenCommand& chosen) {
-    const bool onBus = options.bus->count() > 0;
-    if (onBus && options.busPath.empty()) {
-        return Refuse(std::string(NoBusPath));
+    ConnectionWords words;
+    words.simulate = simulateText;
+    if (options.bus->count() > 0) {
+        words.bus = options.busPath;
     }
-    if (simulateText && onBus) {
-        return Refuse("--simulate excludes --bus");
+    if (options.address->count() > 0) {
+        words.address = options.addressText;
+    }
+    std::string why;
+    const auto connection = ChooseConnection(words, why);
+    if (!connection) {
+        return Refuse(why);
     }
     if (!chosen.refused.empty()) {
         return Refuse(chosen.refused);
     }
-
-    std::optional<int> namedAddress;
-    if (options.address->count() > 0) {
-        if (!onBus) {
-            return Refuse("--address needs --bus: the USB adapter's bus holds the gateway alone");
-        }
-        std::string why;
-        namedAddress = ParseBusAddress(options.addressText, why);
-        if (!namedAddress) {
-            return Refuse(why);
-        }
-    }
-    const WriteConsent consent = ConsentToWrite(onBus, namedAddress.has_value(), options.yes,
+    const bool onBus = connection->bus.has_value();
+    const WriteConsent consent = ConsentToWrite(onBus, connection->address.has_value(), options.yes,
                                                 chosen.writes, isatty(STDIN_FILENO) == 1);
     if (consent == WriteConsent::Refused) {
         return Refuse(
@@ -266,15 +253,7 @@ int RunChosen(const CommonOptions& options, const std::optional<std::string>& si
             "there is no terminal to ask; name it with --address=0xNN or agree with -y");
     }
 
-    std::optional<SimSetup> setup;
-    if (simulateText) {
-        std::string why;
-        setup = ParseSimSetup(*simulateText, why);
-        if (!setup) {
-            return Refuse("bad --simulate setup: " + why);
-        }
-    }
-    Driver driver = ChooseDriver(ToolDriverRequest(setup, options.busPath), options.trace);
+    Driver driver = ChooseDriver(ToolDriverRequest(*connection), options.trace);
     // A script's JSON reads the same on every machine: mode names follow the locale in text only.
     Context context{driver.adapter(),
                     [&driver] { return driver.AttachedAdapters(); },
@@ -283,14 +262,14 @@ int RunChosen(const CommonOptions& options, const std::optional<std::string>& si
                     std::cerr,
                     options.json,
                     options.json ? LanguageEnglish : LanguageFromEnvironment(),
-                    ToolScanRange(onBus, namedAddress),
+                    connection->scanRange,
                     {},
                     &stopRequested,
                     setup && setup->bench.empty(),
                     onBus};
     CatchStopSignals();
     if (consent == WriteConsent::Ask) {
-        context.confirmWrite = AskOnTerminal(options.busPath);
+        context.confirmWrite = AskOnTerminal(*connection->bus);
     }
     return static_cast<int>(chosen.run(context));
 }

@@ -135,14 +135,6 @@ std::string RegisterByteNames() {
     return names;
 }
 
-std::string AddressText(int address) {
-    return "0x" + HexDigits(static_cast<unsigned>(address), 2);
-}
-
-std::string RangeText(ScanRange range) {
-    return AddressText(range.first) + " to " + AddressText(range.last);
-}
-
 std::string HexBytes(const RegisterBlock& block) {
     const std::uint8_t bytes[] = {block.mode1, block.target1, block.mode2, block.target2};
     return HexBytes(bytes);

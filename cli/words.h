@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "link/connection_options.h"
 #include "link/transactions.h"
 #include "model/hex_text.h"
 #include "model/register_codec.h"
@@ -50,11 +51,8 @@ std::string RegisterBlockText(std::string_view between = "-");
 // "B8 B9 B10 B11": a name for each byte of the register block.
 std::string RegisterByteNames();
 
-// "0x10": a 7-bit I2C address as messages name it.
-std::string AddressText(int address);
-
-// "0x08 to 0x77": the 7-bit addresses of `range` as messages name them.
-std::string RangeText(ScanRange range);
+using tmv14::AddressText;
+using tmv14::RangeText;
 
 // "54 86 03 14": the four register bytes, in the order of their registers.
 using tmv14::HexBytes;

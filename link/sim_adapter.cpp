@@ -75,7 +75,9 @@ void SimAdapter::ChangeAtBench() {
     if (setup_.bench.empty()) {
         return;
     }
-    if (plugs_.empty()) {
+    if (setup_.bus) {
+        SwapGatewayAtBench();
+    } else if (plugs_.empty()) {
         if (benchPlugged_ < setup_.bench.size()) {
             PlugNextBenchAdapter();
             NotifyDeviceChange();
@@ -86,10 +88,27 @@ void SimAdapter::ChangeAtBench() {
 }
 
 void SimAdapter::PlugNextBenchAdapter() {
+    ConnectNextBenchGateway();
+    AttachPlug();
+}
+
+void SimAdapter::ConnectNextBenchGateway() {
     const SimBenchAdapter& next = setup_.bench[benchPlugged_++];
     setup_.fault = next.fault;
     ResetBus(next.gateway);
-    AttachPlug();
+    benchGatewayOn_ = next.gateway;
+    reportsAtSwap_ = reportsTaken_;
+}
+
+void SimAdapter::SwapGatewayAtBench() {
+    if (benchGatewayOn_) {
+        if (reportsTaken_ > reportsAtSwap_) {
+            ResetBus(false);
+            benchGatewayOn_ = false;
+        }
+    } else if (benchPlugged_ < setup_.bench.size()) {
+        ConnectNextBenchGateway();
+    }
 }
 
 void SimAdapter::AttachPlug() {

@@ -49,8 +49,10 @@ public:
     void PlugIn();
     void SetFault(SimFault fault) { setup_.fault = fault; }
     // What the person at a bench does while the program waits: pulls out the bench adapter once
-    // the program has opened it, or, with none attached, plugs in the next. Tells the
-    // device-change listener.
+    // the program has opened it, or, with none attached, plugs in the next, telling the
+    // device-change listener. On a bus (SimSetup::bus) the bus stays: the gateway is disconnected
+    // once the program has sent a report since it was connected, or, with none there, the next
+    // is connected, which nothing announces.
     void ChangeAtBench();
     // Called on every plug or unplug, like the system's device-change notification.
     void SetDeviceChangeListener(std::function<void()> listener);
@@ -81,6 +83,8 @@ private:
     void NotifyDeviceChange();
     void ResetBus(bool withDevices);
     void PlugNextBenchAdapter();
+    void ConnectNextBenchGateway();
+    void SwapGatewayAtBench();
 
     SimSetup setup_;
     SimI2cBus bus_;
@@ -92,6 +96,8 @@ private:
     std::chrono::steady_clock::time_point busFreeAt_;
     std::size_t benchPlugged_ = 0;  // bench adapters plugged in so far
     int reportsTaken_ = 0;
+    int reportsAtSwap_ = 0;         // reportsTaken_ when the bench gateway was last connected
+    bool benchGatewayOn_ = false;   // a bench gateway is connected to the bus
     bool registerWritten_ = false;  // since the bus was last reset
 };
 

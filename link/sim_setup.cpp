@@ -160,7 +160,11 @@ std::string SimSetupHelp() {
                        std::string(BenchAdapterOk) + "', a fault name, or '" +
                        std::string(BenchAdapterWithoutGateway) +
                        "'; while the program waits, the one it has used is pulled out and the "
-                       "next is plugged in") +
+                       "next is plugged in; with bus=, gateways connected and disconnected in "
+                       "turn on that bus, which stays") +
+           Wrapped("  bus=PATH      ",
+                   "stand in for the Linux I2C bus node PATH (e.g. /dev/i2c-1) "
+                   "instead of a USB adapter: a bus other devices may share") +
            "Without SETUP: one " + HexDigits(defaults.productId, 4) +
            " adapter with the gateway at address " + device + ".\n";
 }
@@ -203,6 +207,9 @@ std::optional<SimSetup> ParseSimSetup(std::string_view text, std::string& error)
             valid = ParseRegisters(value, setup.presetRegisters);
         } else if (key == "bench") {
             valid = ParseBench(value, setup.bench);
+        } else if (key == "bus") {
+            valid = !value.empty();
+            setup.bus = std::string(value);
         } else {
             error = "unknown setting '" + std::string(key) + "'";
             return std::nullopt;

@@ -45,6 +45,9 @@ struct SimSetup {
     int lateReport = 0;
     // When not 0: the adapter is pulled out as this report is sent.
     int unplugReport = 0;
+    // Set: the simulator stands in for this Linux I2C bus node instead of a USB adapter, and the
+    // bench swaps gateways on it while it stays.
+    std::optional<std::string> bus{};
 };
 
 // How to write a SETUP for --simulate, and what the simulator is without one.

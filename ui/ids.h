@@ -121,4 +121,7 @@ inline constexpr unsigned IDS_CONFIG_FILES_FILTER = 215;
 inline constexpr unsigned IDS_ALL_FILES_FILTER = 216;
 inline constexpr unsigned IDS_ABOUT_TITLE = 217;
 
+// On a shared I2C bus: the device the scan found, and the question before writing to it.
+inline constexpr unsigned IDS_BUS_DEVICE_FOUND = 220;
+inline constexpr unsigned IDS_BUS_WRITE_QUESTION = 221;
 }  // namespace tmv14

@@ -95,41 +95,75 @@ void TestCommandLine::parse() {
     QCOMPARE(commandLine.has_value(), valid);
     QCOMPARE(error.empty(), valid);
     if (valid) {
-        QCOMPARE(commandLine->simulation.has_value(), simulated);
+        QCOMPARE(commandLine->connection.simulation.has_value(), simulated);
         if (simulated)
-            QCOMPARE(commandLine->simulation->adapterCount, adapters);
+            QCOMPARE(commandLine->connection.simulation->adapterCount, adapters);
         QCOMPARE(commandLine->trace, trace);
         QCOMPARE(commandLine->help, flag == "help");
         QCOMPARE(commandLine->version, flag == "version");
     }
 }
 
+// The rules tmv14ctl follows too; each refusal is worded as it words it.
 void TestCommandLine::parseBus_data() {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("bus");
-    QTest::newRow("hardware") << QStringList{} << true << QString();
-    QTest::newRow("bus") << QStringList{"--bus=/dev/i2c-3"} << true << "/dev/i2c-3";
-    QTest::newRow("bus with trace")
-        << QStringList{"--trace", "--bus=/dev/i2c-3"} << true << "/dev/i2c-3";
-    QTest::newRow("bus without a path") << QStringList{"--bus="} << false << QString();
-    QTest::newRow("bus and simulate")
-        << QStringList{"--bus=/dev/i2c-3", "--simulate"} << false << QString();
+    QTest::addColumn<int>("address");  // -1: none named
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("hardware") << QStringList{} << QString() << -1 << 0x01 << 0x7F << QString();
+    QTest::newRow("bus") << QStringList{"--bus=/dev/i2c-3"} << "/dev/i2c-3" << -1 << 0x08 << 0x77
+                         << QString();
+    QTest::newRow("bus with trace") << QStringList{"--trace", "--bus=/dev/i2c-3"} << "/dev/i2c-3"
+                                    << -1 << 0x08 << 0x77 << QString();
+    QTest::newRow("bus and address") << QStringList{"--bus=/dev/i2c-3", "--address=0x10"}
+                                     << "/dev/i2c-3" << 0x10 << 0x10 << 0x10 << QString();
+    QTest::newRow("simulated bus and address")
+        << QStringList{"--simulate=bus=/dev/i2c-1", "--address=0x77"} << "/dev/i2c-1" << 0x77
+        << 0x77 << 0x77 << QString();
+    QTest::newRow("bus without a path")
+        << QStringList{"--bus="} << QString() << -1 << 0 << 0
+        << "--bus needs the path of an I2C bus node, e.g. --bus=/dev/i2c-1";
+    QTest::newRow("bus and simulate") << QStringList{"--bus=/dev/i2c-3", "--simulate"} << QString()
+                                      << -1 << 0 << 0 << "--simulate excludes --bus";
+    QTest::newRow("address without a bus")
+        << QStringList{"--address=0x10"} << QString() << -1 << 0 << 0
+        << "--address needs --bus: the USB adapter's bus holds the gateway alone";
+    QTest::newRow("address past the range")
+        << QStringList{"--bus=/dev/i2c-3", "--address=0x78"} << QString() << -1 << 0 << 0
+        << "--address: 0x78 is outside 0x08 to 0x77, the addresses a device may use";
+    QTest::newRow("address below the range")
+        << QStringList{"--bus=/dev/i2c-3", "--address=7"} << QString() << -1 << 0 << 0
+        << "--address: 7 is outside 0x08 to 0x77, the addresses a device may use";
+    QTest::newRow("address no number")
+        << QStringList{"--bus=/dev/i2c-3", "--address=gw"} << QString() << -1 << 0 << 0
+        << "--address: 'gw' is not an I2C address, e.g. --address=0x10";
 }
 
 void TestCommandLine::parseBus() {
     QFETCH(QStringList, arguments);
-    QFETCH(bool, valid);
     QFETCH(QString, bus);
+    QFETCH(int, address);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(QString, error);
     std::vector<std::string> args;
     for (const QString& argument : arguments)
         args.push_back(argument.toStdString());
-    std::string error;
-    const auto commandLine = ParseCommandLine(args, error);
-    QCOMPARE(commandLine.has_value(), valid);
-    QCOMPARE(error.empty(), valid);
-    if (valid)
-        QCOMPARE(QString::fromStdString(commandLine->bus.value_or("")), bus);
+    std::string refusal;
+    auto why = CommandLineFault::None;
+    const auto commandLine = ParseCommandLine(args, refusal, &why);
+    QCOMPARE(QString::fromStdString(refusal), error);
+    QCOMPARE(commandLine.has_value(), error.isEmpty());
+    if (!commandLine) {
+        QCOMPARE(why, CommandLineFault::BadValue);
+        return;
+    }
+    const ConnectionChoice& connection = commandLine->connection;
+    QCOMPARE(QString::fromStdString(connection.bus.value_or("")), bus);
+    QCOMPARE(connection.address.value_or(-1), address);
+    QCOMPARE(connection.scanRange, (ScanRange{first, last}));
 }
 
 void TestCommandLine::escapeForTerminal_data() {
@@ -160,7 +194,7 @@ void TestCommandLine::escapeForTerminal() {
 
 void TestCommandLine::traceWrapsTheDriverOnlyWhenAsked() {
     CommandLine commandLine;
-    commandLine.simulation = SimSetup{};
+    commandLine.connection.simulation = SimSetup{};
     std::ostringstream trace;
     {
         AdapterChoice plain = ChooseAdapter(commandLine, trace);

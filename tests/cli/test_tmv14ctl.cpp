@@ -10,6 +10,8 @@
 #include "cli/commands.h"
 #include "cli/commission.h"
 #include "cli/shared_bus.h"
+#include "link/connection_options.h"
+#include "link/reports.h"
 #include "link/sim_adapter.h"
 #include "support/offscreen_test_main.h"
 #include "ui/dialog/dialog_fixture.h"
@@ -126,6 +128,9 @@ private slots:
     void writeAsksBeforeWriting();
     void commissionAsksOncePerDevice_data();
     void commissionAsksOncePerDevice();
+    void commissionOnAFixedBus_data();
+    void commissionOnAFixedBus();
+    void commissionAfterTheBusNodeWent();
 
 private:
     QTemporaryDir folder_;
@@ -944,7 +949,7 @@ void TestTmv14ctl::busAddressParsed() {
     QFETCH(QString, text);
     QFETCH(int, address);
     std::string error;
-    const auto parsed = cli::ParseBusAddress(text.toStdString(), error);
+    const auto parsed = ParseBusAddress(text.toStdString(), error);
     QCOMPARE(parsed.value_or(-1), address);
     QCOMPARE(error.empty(), parsed.has_value());
 }
@@ -965,7 +970,7 @@ void TestTmv14ctl::scanRangeOfTheCommandLine() {
     QFETCH(int, first);
     QFETCH(int, last);
     const ScanRange range =
-        cli::ToolScanRange(onBus, named < 0 ? std::nullopt : std::optional<int>(named));
+        ScanRangeFor(onBus, named < 0 ? std::nullopt : std::optional<int>(named));
     QCOMPARE(range.first, first);
     QCOMPARE(range.last, last);
 }
@@ -1068,6 +1073,30 @@ void TestTmv14ctl::writeAsksBeforeWriting() {
     QCOMPARE(changed, written);
 }
 
+namespace {
+
+// The 7-bit addresses of the reports sent: probes, register writes and reads.
+QList<int> AddressesSent(const SimAdapter& sim) {
+    QList<int> addresses;
+    for (const SimCall& call : sim.Transcript()) {
+        if (call.op == SimCall::Op::Write && call.bytes.size() > WriteReport::AddressOffset &&
+            (call.bytes[0] == WriteReport::Id || call.bytes[0] == ReadRequest::Id)) {
+            addresses << (call.bytes[WriteReport::AddressOffset] >> 1);
+        }
+    }
+    return addresses;
+}
+
+std::size_t RegisterWrites(const SimAdapter& sim) {
+    return std::count_if(sim.Transcript().begin(), sim.Transcript().end(), [](const SimCall& call) {
+        // The address byte and five data bytes, from register 8 on.
+        return call.op == SimCall::Op::Write && call.bytes.size() > 3 &&
+               call.bytes[1] == 0xC0 + 6 && call.bytes[3] == 0x08;
+    });
+}
+
+}  // namespace
+
 void TestTmv14ctl::commissionAsksOncePerDevice_data() {
     QTest::addColumn<bool>("agree");
     QTest::addColumn<int>("exitCode");
@@ -1099,13 +1128,115 @@ void TestTmv14ctl::commissionAsksOncePerDevice() {
     const QStringList lines =
         QString::fromStdString(out.str()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size() > 1 ? lines.last() : QString(), lastLine);
-    const std::size_t writes =
-        std::count_if(sim.Transcript().begin(), sim.Transcript().end(), [](const SimCall& call) {
-            // The register write: the address byte and five data bytes, from register 8 on.
-            return call.op == SimCall::Op::Write && call.bytes.size() > 3 &&
-                   call.bytes[1] == 0xC0 + 6 && call.bytes[3] == 0x08;
-        });
-    QCOMPARE(writes > 0, agree);
+    QCOMPARE(RegisterWrites(sim) > 0, agree);
+}
+
+void TestTmv14ctl::commissionOnAFixedBus_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("named");  // --address, 0 for none
+    QTest::addColumn<int>("count");  // --count; 0: until Ctrl-C after 20 waits
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<int>("writes");
+    QTest::addColumn<QString>("waiting");
+    const QString english =
+        "tmv14ctl: waiting for the next gateway: disconnect this gateway and "
+        "connect the next; Ctrl-C ends\n";
+    QTest::newRow("three gateways in turn, the first found by a scan")
+        << "bus=/dev/i2c-1,bench=ok+ok+ok" << 0 << 3 << LanguageEnglish << "3 gateways: 3 verified"
+        << 3 << english;
+    QTest::newRow("a failed gateway is followed by the next")
+        << "bus=/dev/i2c-1,bench=ok+corrupt-readback+ok" << 0 << 3 << LanguageEnglish
+        << "3 gateways: 1 mismatch, 2 verified" << 3 << english;
+    QTest::newRow("the gateway stays: written once, then Ctrl-C")
+        << "bus=/dev/i2c-1" << 0 << 0 << LanguageEnglish << "1 gateway: 1 verified" << 1 << english;
+    QTest::newRow("named address past another device")
+        << "bus=/dev/i2c-1,devices=08+10,bench=ok+ok" << 0x10 << 2 << LanguageEnglish
+        << "2 gateways: 2 verified" << 2 << english;
+    QTest::newRow("German waiting line")
+        << "bus=/dev/i2c-1,bench=ok+ok" << 0x10 << 2 << LanguageGerman << "2 gateways: 2 verified"
+        << 2
+        << "tmv14ctl: warte auf das nächste Gateway: dieses Gateway abklemmen und das nächste "
+           "anschließen; Strg+C beendet\n";
+}
+
+// The gateways come and go on a bus that stays: each is written once, and after the first scan
+// only the gateway's own address is probed.
+void TestTmv14ctl::commissionOnAFixedBus() {
+    QFETCH(QString, setup);
+    QFETCH(int, named);
+    QFETCH(int, count);
+    QFETCH(int, language);
+    QFETCH(QString, summary);
+    QFETCH(int, writes);
+    QFETCH(QString, waiting);
+    std::string error;
+    const auto parsed = ParseSimSetup(setup.toStdString(), error);
+    QVERIFY2(parsed, error.c_str());
+    SimAdapter sim(*parsed);
+    std::ostringstream out, err;
+    volatile std::sig_atomic_t stop = 0;
+    int waits = 0;
+    cli::Context context{sim,
+                         {},
+                         [&] {
+                             sim.ChangeAtBench();
+                             stop = ++waits >= 20 ? 1 : 0;
+                         },
+                         out,
+                         err};
+    context.language = language;
+    context.scanRange = ScanRangeFor(true, named ? std::optional(named) : std::nullopt);
+    context.stop = &stop;
+    context.onBus = true;
+    const cli::ExitCode someFailed = cli::ExitCode::SomeGatewaysFailed;
+    QCOMPARE(cli::Commission(context, example_.toStdString(),
+                             count ? std::optional(count) : std::nullopt),
+             summary.contains("mismatch") ? someFailed : cli::ExitCode::Success);
+    const QStringList lines =
+        QString::fromStdString(out.str()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.last(), summary);
+    QCOMPARE(RegisterWrites(sim), std::size_t(writes));
+    QCOMPARE(QString::fromStdString(err.str()), waiting);
+    const QList<int> addresses = AddressesSent(sim);
+    const int gateway = 0x10;
+    const auto scanned = named ? 0 : addresses.indexOf(gateway);
+    QVERIFY(scanned >= 0);
+    for (int i = scanned; i < addresses.size(); ++i) {
+        QCOMPARE(addresses[i], gateway);
+    }
+}
+
+// A USB-I2C bridge pulled out between gateways: waited for as an adapter, then the bench goes on.
+void TestTmv14ctl::commissionAfterTheBusNodeWent() {
+    std::string error;
+    const auto parsed = ParseSimSetup("bus=/dev/i2c-1,bench=ok+ok", error);
+    QVERIFY2(parsed, error.c_str());
+    SimAdapter sim(*parsed);
+    std::ostringstream out, err;
+    int waits = 0;
+    cli::Context context{sim,
+                         {},
+                         [&] {
+                             if (++waits == 1) {
+                                 sim.Unplug();
+                             } else if (waits == 2) {
+                                 sim.ChangeAtBench();  // this gateway off, the next on
+                                 sim.ChangeAtBench();
+                                 sim.PlugIn();
+                             } else {
+                                 sim.ChangeAtBench();
+                             }
+                         },
+                         out,
+                         err};
+    context.scanRange = RegularAddresses;
+    context.onBus = true;
+    QCOMPARE(static_cast<int>(cli::Commission(context, example_.toStdString(), 2)), 0);
+    QVERIFY2(out.str().ends_with("2 gateways: 2 verified\n"), out.str().c_str());
+    QVERIFY2(err.str().find("waiting for the next adapter") != std::string::npos,
+             err.str().c_str());
+    QCOMPARE(RegisterWrites(sim), std::size_t(2));
 }
 
 void TestTmv14ctl::helpOptionColumn() {

@@ -57,8 +57,10 @@ class Program:
         env["HOME"] = self.home
         self.snapshot = None
         self.seen = set()  # classes of every window shown so far
+        self.reports = []  # the adapter reports that --trace printed
         self.condition = threading.Condition()
-        self.process = subprocess.Popen([path, simulate], env=env, stderr=subprocess.PIPE,
+        arguments = simulate if isinstance(simulate, list) else [simulate]
+        self.process = subprocess.Popen([path, *arguments], env=env, stderr=subprocess.PIPE,
                                         stdout=subprocess.DEVNULL, text=True)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
@@ -70,6 +72,9 @@ class Program:
                     self.snapshot = json.loads(line[len(TRACE_PREFIX):])
                     self.seen.update(w["class"] for w in self.snapshot["windows"])
                     self.condition.notify_all()
+            elif " write pipe " in line:
+                with self.condition:
+                    self.reports.append(line)
         with self.condition:
             self.condition.notify_all()
 
@@ -284,6 +289,13 @@ def chain(*names):
     return ("Tab visits " + " ".join(names), lambda s: True, list(names))
 
 
+def register_writes(count, address_byte="20"):
+    """Exactly `count` register writes went to the gateway: checked once a box says it is done."""
+    marker = ": 02 C6 %s 08 " % address_byte
+    return ("%d register writes" % count,
+            lambda s, program: sum(marker in r for r in program.reports) == count)
+
+
 EXITED = ("program ended", None)
 NO_PROGRESS = ("no progress window was ever shown", None)
 
@@ -422,6 +434,45 @@ TABLE = [
     ("F1 shows \u00dcber", key(MAIN, "F1"), [shown("\u00dcber")]),
     ("Esc closes \u00dcber", key("\u00dcber", "Escape"), [closed("\u00dcber"), shown(MAIN)]),
 
+    # A shared bus, the simulator standing in for it: Connect names the device that answered and
+    # the first Write asks before anything is written.
+    ("start", ["--simulate=bus=/dev/i2c-1,devices=10+50", "--trace"], "en_US.UTF-8", 1),
+    ("click Connect on a shared bus", click("IDC_CONNECT"),
+     [shown(BOX_TITLE, "Found a device at 0x10 on /dev/i2c-1; it is taken for the DALI-Gateway.")]),
+    ("click OK after Connect", press(BOX_TITLE, "OK"),
+     [closed(BOX_TITLE), control(GATEWAY, accessibleName="DALI-Gateway: " + OK)] +
+     enabled("IDC_WRITE")),
+    ("click Write on a shared bus", click("IDC_WRITE"),
+     [shown(BOX_TITLE, "Write the settings to the device at 0x10 on /dev/i2c-1?")]),
+    ("click No", press(BOX_TITLE, "No"), [closed(BOX_TITLE)]),
+    ("click Write again: asked again", click("IDC_WRITE"),
+     [shown(BOX_TITLE, "Write the settings to the device at 0x10 on /dev/i2c-1?")]),
+    ("click Yes", press(BOX_TITLE, "Yes"),
+     [shown(BOX_TITLE, "Settings transferred successfully."), register_writes(1)]),
+    ("click OK after the write", press(BOX_TITLE, "OK"), [closed(BOX_TITLE)]),
+    ("click Write once agreed: not asked", click("IDC_WRITE"),
+     [shown(BOX_TITLE, "Settings transferred successfully."), register_writes(2)]),
+
+    ("start", ["--simulate=bus=/dev/i2c-1,devices=10", "--trace"], "de_DE.UTF-8", 1),
+    ("Verbinden on a shared bus", click("IDC_CONNECT"),
+     [shown(BOX_TITLE, "Gerät an 0x10 auf /dev/i2c-1 gefunden; es wird als DALI-Gateway "
+                       "verwendet.")]),
+    ("OK after Verbinden", press(BOX_TITLE, "OK"), [closed(BOX_TITLE)] + enabled("IDC_WRITE")),
+    ("Schreiben asks in German", click("IDC_WRITE"),
+     [shown(BOX_TITLE, "Die Einstellungen in das Gerät an 0x10 auf /dev/i2c-1 schreiben?"),
+      button_text(BOX_TITLE, "Ja")]),
+    ("click Nein", press(BOX_TITLE, "Nein"), [closed(BOX_TITLE)]),
+    ("Lesen still works", click("IDC_READ"),
+     [control(SINGLE1, checked=True), register_writes(0)]),
+
+    # The gateway named: no scan of the other devices, no word after Connect, no question.
+    ("start", ["--simulate=bus=/dev/i2c-1,devices=08+10", "--address=0x10", "--trace"],
+     "en_US.UTF-8", 1),
+    ("click Connect at a named address", click("IDC_CONNECT"),
+     enabled("IDC_WRITE") + [control(GATEWAY, accessibleName="DALI-Gateway: " + OK)]),
+    ("click Write at a named address", click("IDC_WRITE"),
+     [shown(BOX_TITLE, "Settings transferred successfully."), register_writes(1)]),
+
     ("start", "--simulate", "en_US.UTF-8", 2),
     ("click Connect at scale 2", click("IDC_CONNECT"),
      [control(DONGLE, pixmapRatio=2.0), control("IDC_STATE_FUNCTION2", pixmapRatio=2.0)] +
@@ -447,7 +498,8 @@ def run(path):
                 display = server.display
                 program = Program(path, display, simulate, language, scale)
                 program.wait(ready(MAIN), "the main dialog on the screen with the keyboard")
-                print("== %s %s scale %s" % (simulate, language, scale))
+                print("== %s %s scale %s" % (" ".join(simulate) if isinstance(simulate, list)
+                                             else simulate, language, scale))
                 continue
             what, action, effects = row
             if failures and failures[-1][0] is program:
@@ -465,6 +517,11 @@ def run(path):
                     elif len(effect) == 3:
                         if program.chain != effect[2]:
                             raise Failure("Tab visited %s, expected %s" % (program.chain, effect[2]))
+                    elif effect[1].__code__.co_argcount == 2:
+                        with program.condition:
+                            if not effect[1](program.snapshot, program):
+                                raise Failure("expected %s; the reports: %s"
+                                              % (effect[0], program.reports))
                     else:
                         program.wait(effect[1], effect[0])
                 print("ok    %s" % what)

@@ -398,6 +398,10 @@ std::vector<tmv14::SimSetup> PlugSetups(const tmv14::SimSetup& setup) {
     one.bench.clear();
     one.adapterCount = 1;
     one.realTime = false;  // the kernel and the program take the time; the model answers at once
+    // The adapter's own time per report is kept by the emulator's reply queue: the model would
+    // sleep it on every call, the reads that drain its replies included, and the emulator would
+    // fall ever further behind the program's read time-out.
+    one.transferLatency = {};
     if (setup.bench.empty()) {
         return {one};
     }
@@ -444,6 +448,8 @@ int Run(const Options& options, const tmv14::SimSetup& setup) {
     std::deque<PendingReply> replies;
     // The last report in or reply out: the bench waits for the program to be quiet.
     Clock::time_point lastActivity{};
+    // The adapter carries one report at a time, each taking the setup's latency.
+    Clock::time_point adapterFreeAt{};
     std::optional<Clock::time_point> plugAt = Clock::now();
 
     const auto unplug = [&] {
@@ -525,10 +531,12 @@ int Run(const Options& options, const tmv14::SimSetup& setup) {
             unplug();  // the simulator's own fault pulled it out
             continue;
         }
+        adapterFreeAt = std::max(adapterFreeAt, lastActivity) +
+                        std::chrono::duration_cast<Clock::duration>(setup.transferLatency);
         tmv14::ReportBuffer buffer;
         while (const std::uint32_t got =
                    sim->ReadAdapterReport(handle, tmv14::AdapterPipe, buffer.data(), reportSize)) {
-            auto due = lastActivity + (outputs == options.late ? LateReplyDelay : 0ms);
+            auto due = adapterFreeAt + (outputs == options.late ? LateReplyDelay : 0ms);
             // Replies leave in order: one held back holds back those behind it.
             if (!replies.empty()) {
                 due = std::max(due, replies.back().due);

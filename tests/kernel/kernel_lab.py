@@ -8,7 +8,7 @@ the adapter a uhid device or a USB gadget on dummy_hcd, so the program goes thro
 hidapi and udev as on a real machine; i2c-stub stands in for a Linux I2C bus.
 
 Usage: kernel_lab.py --tmv14ctl PATH --emulator PATH --rule PATH --work DIR
-                     [--only REGEX] [--shell]
+                     [--only REGEX] [--repeat N] [--shell]
 exit 0 passed, 1 failed, 77 skipped (a tool or the kernel image missing)
 
 The kernel is the one scripts/install-deps --kernel-lab unpacks into KERNEL_CACHE, else the
@@ -156,6 +156,10 @@ F1 = "--f1 on-off-1,device=5 --f2 go-to-scene,scene=3,group=2"
 F1_HEX = "03 0A 34 84"
 SUMMARY = r"\d+ gateways?: [^\n]*$"
 UNPLUGGED = "tmv14ctl: the adapter was unplugged"
+CTRL_C_WRITE = ("tmv14ctl --trace write %s > out 2> trace &\npid=$!; await ' 02 C6 ' trace; "
+                "kill -INT $pid; wait $pid; rc=$?; cat out; grep -v ' handle ' trace; (exit $rc)"
+                % F1)
+CTRL_C_WRITTEN = r"written and verified\n[\s\S]*stopped once the write had been sent and checked"
 
 # (name, setup, command, expected output: regex searched in stdout and stderr, exit code).
 # The bench rows look at stdout alone: a pulled adapter's hidraw node can still be listed for a
@@ -242,10 +246,11 @@ TABLE = [
      WRITE_CFG + "tmv14ctl commission office.cfg --count 2 2>/dev/null",
      r"0x10  adapter-lost\n.*0x10  verified\n2 gateways: 1 adapter-lost, 1 verified", 10),
     # Ctrl-C while hidraw waits for a reply: the write and its read-back are finished first.
-    ("Ctrl-C during a write", A70 + ",devices=02,latency=300",
-     "tmv14ctl --trace write %s > out 2> trace &\npid=$!; await ' 02 C6 ' trace; kill -INT $pid; "
-     "wait $pid; rc=$?; cat out; grep -v ' handle ' trace; (exit $rc)" % F1,
-     r"written and verified\n[\s\S]*stopped once the write had been sent and checked", 0),
+    ("Ctrl-C during a write", A70 + ",devices=02,latency=300", CTRL_C_WRITE, CTRL_C_WRITTEN, 0),
+    # The gateway's probe comes right behind the enable report: a slow adapter still answers it
+    # within the read time-out.
+    ("Ctrl-C during a write at 0x01", A70 + ",devices=01,latency=300", CTRL_C_WRITE,
+     CTRL_C_WRITTEN, 0),
     ("list the I2C buses", "stub", "tmv14ctl --bus=$bus list",
      r"product 0x3AC4  vendor -  /dev/i2c-\d+ \(SMBus stub driver\)", 0),
     ("read on an SMBus-only bus", "stub\ni2cset -y ${bus#/dev/i2c-} 0x10 0x08 0x04\n"
@@ -300,6 +305,16 @@ TABLE = [
      "[ $ended = 0 ] || { echo 'interrupted: it held the bus node'; rc=91; }\n"
      "! grep -q 'no such I2C bus node' out || rc=90; (exit $rc)",
      r"0x10  verified\n1 gateway: 1 verified\Z", 0),
+    # A fixed bus: the gateway that stays is probed gently at its address alone, never written
+    # again, and Ctrl-C ends the wait.
+    ("commission --bus: the gateway that stays is written once", "stub",
+     WRITE_CFG + "tmv14ctl --bus=$bus --address=0x10 --trace commission office.cfg > out 2> err &\n"
+     "pid=$!; await 'waiting for the next gateway' err\n"
+     "until [ $(grep -c ' 10 smbus receive byte' err) -ge 4 ]; do usleep 50000; done\n"
+     "kill -INT $pid; wait $pid; rc=$?; cat out\n"
+     "echo \"$(grep -c 'smbus write i2c block' err) register write,"
+     " $(grep ' smbus ' err | grep -vc ' 10 smbus ') transfers elsewhere\"; (exit $rc)",
+     r"0x10  verified\n1 gateway: 1 verified\n1 register write, 0 transfers elsewhere$", 0),
 ]
 
 
@@ -499,11 +514,10 @@ def step_script(setup, command):
     return "%s\n%s\n%s\necho \"%s $?\"\ncleanup\n" % (LIB, setup, command, RC)
 
 
-def run_table(guest, only):
+def run_table(guest, only, repeat=1):
     passed = failed = 0
-    for number, (name, setup, command, expected, code) in enumerate(TABLE):
-        if only and not re.search(only, name):
-            continue
+    rows = [row for row in TABLE if not only or re.search(only, row[0])]
+    for number, (name, setup, command, expected, code) in enumerate(rows * repeat):
         began = time.monotonic()
         try:
             output = guest.run(number, step_script(setup, command))
@@ -536,6 +550,8 @@ def main():
     parser.add_argument("--rule", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--only", help="run only the rows whose name matches this regex")
+    parser.add_argument("--repeat", type=int, default=1,
+                        help="run the chosen rows this many times over, in one boot")
     parser.add_argument("--shell", action="store_true",
                         help="boot the lab and give an interactive guest shell instead")
     args = parser.parse_args()
@@ -579,7 +595,7 @@ def main():
     try:
         table = time.monotonic()
         print("booted in %.1f s" % (table - booted), flush=True)
-        passed, failed = run_table(guest, args.only)
+        passed, failed = run_table(guest, args.only, args.repeat)
         print("table ran in %.1f s; whole run %.1f s" % (time.monotonic() - table,
                                                          time.monotonic() - began))
     finally:

@@ -20,6 +20,7 @@ private slots:
     void benchAndRegisterSetup_data();
     void benchAndRegisterSetup();
     void benchAdaptersComeAndGo();
+    void benchGatewaysComeAndGoOnABus();
     void lostReadBackOnlyAfterAWrite();
     void watchedSubsystems();
     void helpNamesWhatParses();
@@ -151,8 +152,8 @@ void TestSimAdapter::benchAndRegisterSetup_data() {
                                          "1:" + QString::number(int(SimFault::CorruptReadBack))};
     QTest::newRow("lost read-back")
         << "fault=lost-readback" << true << QList<int>{} << QStringList{};
-    for (const char* bad :
-         {"registers=", "registers=100", "registers=1+", "bench=", "bench=melt", "bench=ok+"}) {
+    for (const char* bad : {"registers=", "registers=100", "registers=1+", "bench=", "bench=melt",
+                            "bench=ok+", "bus="}) {
         QTest::newRow(bad) << bad << false << QList<int>{} << QStringList{};
     }
 }
@@ -174,6 +175,37 @@ void TestSimAdapter::benchAndRegisterSetup() {
         adapters << QStringLiteral("%1:%2").arg(adapter.gateway).arg(int(adapter.fault));
     }
     QCOMPARE(adapters, bench);
+}
+
+// On a bus that stays, the person swaps the gateway: once a report was sent to it, it is
+// disconnected, then the next is connected; the bus node and its handle stay, and nothing is
+// announced.
+void TestSimAdapter::benchGatewaysComeAndGoOnABus() {
+    std::string error;
+    const auto setup = ParseSimSetup("bus=/dev/i2c-1,registers=54,bench=ok+ok", error);
+    QVERIFY2(setup, error.c_str());
+    QCOMPARE(setup->bus.value_or(""), std::string("/dev/i2c-1"));
+    SimAdapter sim(*setup);
+    int changes = 0;
+    sim.SetDeviceChangeListener([&] { ++changes; });
+    const AdapterHandle handle = sim.OpenAdapter();
+    sim.ChangeAtBench();  // nothing sent to it yet: stays
+    EnableI2C(sim, handle);
+    QVERIFY(sim.Device(0x10));
+    sim.Device(0x10)->registers[8] = 0x99;
+    QVERIFY(ProbeAddress(sim, handle, 0x10));
+    sim.ChangeAtBench();
+    QCOMPARE(sim.Device(0x10), nullptr);
+    QVERIFY(!ProbeAddress(sim, handle, 0x10));
+    sim.ChangeAtBench();
+    QVERIFY(ProbeAddress(sim, handle, 0x10));
+    QCOMPARE(sim.Device(0x10)->registers[8], 0x54);  // a fresh gateway
+    sim.ChangeAtBench();
+    sim.ChangeAtBench();
+    QCOMPARE(sim.Device(0x10), nullptr);  // no more
+    QCOMPARE(sim.CountAdapters(), 1u);
+    QVERIFY(!sim.AdapterGone(handle));
+    QCOMPARE(changes, 0);
 }
 
 // A person at a bench, while the program waits: a used adapter is pulled out, then the next

@@ -47,8 +47,7 @@ bool DriverAccepts(std::uint16_t vendorId, std::uint16_t productId) {
     backend->device.vendorId = vendorId;
     backend->device.productId = productId;
     // The driver tmv14ctl builds; the dialog's asks for the same vendor.
-    Driver driver =
-        MakeDriver(cli::ToolDriverRequest(std::nullopt, ""), nullptr, {}, std::move(backend));
+    Driver driver = MakeDriver(cli::ToolDriverRequest({}), nullptr, {}, std::move(backend));
     return driver.adapter().CountAdapters() == 1;
 }
 

@@ -54,9 +54,27 @@ void VER36UvadariradAza::OnConnect() {
             m_btnRead->setEnabled(true);
             GetDlgItem(IDC_DISCONNECT)->setEnabled(true);
             m_btnConnect->setEnabled(false);
+            if (sharedBus_) {
+                MessageBox::Show(this, MessageBox::Icon::Information,
+                                 LoadLangString(IDS_BOX_TITLE, m_strLangModule),
+                                 FoundDeviceText(IDS_BUS_DEVICE_FOUND));
+            }
             break;
     }
     update();
+}
+
+void VER36UvadariradAza::SetConnection(const ConnectionChoice& connection) {
+    scanRange_ = connection.scanRange;
+    sharedBus_.reset();
+    if (connection.bus && !connection.address) {
+        sharedBus_ = connection.bus;
+    }
+}
+
+QString VER36UvadariradAza::FoundDeviceText(unsigned textId) const {
+    return LoadLangString(textId, m_strLangModule)
+        .arg(ToQString(AddressText(m_gatewayAddr >> 1)), ToQString(sharedBus_.value_or("")));
 }
 
 void VER36UvadariradAza::OnDisconnect() {

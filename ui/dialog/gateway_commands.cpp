@@ -4,6 +4,7 @@
 #include "ui/dialog/function_controls.h"
 #include "ui/dialog/main_dialog.h"
 #include "ui/ids.h"
+#include "ui/localization.h"
 #include "ui/widgets/busy_cursor.h"
 
 namespace tmv14 {
@@ -27,7 +28,22 @@ GatewayConfig VER36UvadariradAza::ConfigFromControls() const {
     return {Function1(*this).Selections(m_nTarget1), Function2(*this).Selections(m_nTarget2)};
 }
 
+bool VER36UvadariradAza::WriteConfirmed() {
+    if (!sharedBus_ || confirmedGateway_ == m_gatewayAddr) {
+        return true;
+    }
+    if (MessageBox::Ask(this, LoadLangString(IDS_BOX_TITLE, m_strLangModule),
+                        FoundDeviceText(IDS_BUS_WRITE_QUESTION)) != MessageBox::Answer::Yes) {
+        return false;
+    }
+    confirmedGateway_ = m_gatewayAddr;
+    return true;
+}
+
 void VER36UvadariradAza::OnWrite() {
+    if (!WriteConfirmed()) {
+        return;
+    }
     UpdateData(true);
     const RegisterBlock block = EncodeRegisterBlock(ConfigFromControls());
     WriteOutcome outcome;

@@ -5,9 +5,12 @@
 #include <QIcon>
 #include <QPixmap>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "link/adapter.h"
+#include "link/connection_options.h"
 #include "link/transactions.h"
 #include "model/register_codec.h"
 #include "ui/widgets/message_box.h"
@@ -40,8 +43,9 @@ public:
     // The control with a template id, or nullptr.
     QWidget* GetDlgItem(int id) const;
 
-    // The addresses Connect probes; every one unless set.
-    void SetScanRange(ScanRange range) { scanRange_ = range; }
+    // What the command line chose: the addresses Connect probes (every one unless set) and, on a
+    // Linux I2C bus, the bus and whether the gateway's address was named.
+    void SetConnection(const ConnectionChoice& connection);
 
     // Members shared by the handlers of every subsystem.
     QIcon m_hIcon;
@@ -135,6 +139,10 @@ private:
     // The functions as the controls and m_nTarget1 / m_nTarget2 hold them.
     GatewayConfig ConfigFromControls() const;
     void OnWrite();
+    // On a shared bus, a text naming the device found and the bus.
+    QString FoundDeviceText(unsigned textId) const;
+    // Whether the user agrees to write to the device found on a shared bus; asked once for each.
+    bool WriteConfirmed();
     void OnRead();
     void ApplyRegisterBlock(const RegisterBlock& block);
 
@@ -147,6 +155,10 @@ private:
 
     Adapter& adapter_;
     ScanRange scanRange_{};
+    // On a shared bus without a named address: where the scan found a device, which may not be
+    // the gateway, and the address byte the user agreed to write to.
+    std::optional<std::string> sharedBus_;
+    std::uint8_t confirmedGateway_ = 0;
     QWidget* content_ = nullptr;
     QWidget* powerFunction1_ = nullptr;  // the fixed power icon of Function 1
     QMenuBar* menu_ = nullptr;

@@ -251,5 +251,13 @@ Please check the USB connection.</translation>
         <source>About</source>
         <translation>About</translation>
     </message>
+    <message id="220">
+        <source>Found a device at %1 on %2; it is taken for the DALI-Gateway.</source>
+        <translation>Found a device at %1 on %2; it is taken for the DALI-Gateway.</translation>
+    </message>
+    <message id="221">
+        <source>Write the settings to the device at %1 on %2?</source>
+        <translation>Write the settings to the device at %1 on %2?</translation>
+    </message>
 </context>
 </TS>

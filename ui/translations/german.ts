@@ -251,5 +251,13 @@ Bitte die USB-Verbindung prüfen.</translation>
         <source>About</source>
         <translation>Über</translation>
     </message>
+    <message id="220">
+        <source>Found a device at %1 on %2; it is taken for the DALI-Gateway.</source>
+        <translation>Gerät an %1 auf %2 gefunden; es wird als DALI-Gateway verwendet.</translation>
+    </message>
+    <message id="221">
+        <source>Write the settings to the device at %1 on %2?</source>
+        <translation>Die Einstellungen in das Gerät an %1 auf %2 schreiben?</translation>
+    </message>
 </context>
 </TS>

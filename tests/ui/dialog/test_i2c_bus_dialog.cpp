@@ -1,8 +1,10 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
+#include "link/connection_options.h"
 #include "link/i2c_dev_adapter.h"
 #include "link/sim_i2c_dev.h"
 #include "ui/device_change.h"
@@ -16,8 +18,8 @@ namespace {
 
 // The main dialog over the I2C bus driver, the bus simulated behind the i2c-dev calls.
 struct BusDialog {
-    BusDialog() {
-        auto owned = std::make_unique<SimI2cDevSystem>();
+    explicit BusDialog(const std::vector<int>& devices = {0x10}) {
+        auto owned = std::make_unique<SimI2cDevSystem>(devices);
         system = owned.get();
         adapter = std::make_unique<I2cDevAdapter>(
             std::move(owned), SimI2cDevSystem::NodePath,
@@ -52,6 +54,8 @@ private slots:
     void connectAndWrite();
     void missingBusNode();
     void busLostWhileConnected();
+    void sharedBusAsksBeforeTheFirstWrite_data();
+    void sharedBusAsksBeforeTheFirstWrite();
 };
 
 void TestI2cBusDialog::connectAndWrite() {
@@ -97,6 +101,63 @@ void TestI2cBusDialog::busLostWhileConnected() {
     QCOMPARE(boxes.shown.size(), 1u);
     QCOMPARE(boxes.shown[0].title, QString("Connection lost"));
     QVERIFY(!f.dialog->m_hAdapter);
+}
+
+void TestI2cBusDialog::sharedBusAsksBeforeTheFirstWrite_data() {
+    QTest::addColumn<QStringList>("words");  // the command line's --bus and --address
+    QTest::addColumn<int>("answer");         // MessageBox::Answer to the question
+    QTest::addColumn<QStringList>("texts");  // every box: Connect, then two Writes
+    QTest::addColumn<int>("writes");         // register writes that reached the gateway
+    const QString found = "Found a device at 0x10 on /dev/i2c-7; it is taken for the DALI-Gateway.";
+    const QString question = "Write the settings to the device at 0x10 on /dev/i2c-7?";
+    const QString verified = "Settings transferred successfully.";
+    QTest::newRow("yes: asked once, both written")
+        << QStringList{"--bus=/dev/i2c-7"} << int(MessageBox::Answer::Yes)
+        << QStringList{found, question, verified, verified} << 2;
+    QTest::newRow("no: asked each time, nothing written")
+        << QStringList{"--bus=/dev/i2c-7"} << int(MessageBox::Answer::No)
+        << QStringList{found, question, question} << 0;
+    QTest::newRow("the box could not be shown: nothing written")
+        << QStringList{"--bus=/dev/i2c-7"} << int(MessageBox::Answer::Failed)
+        << QStringList{found, question, question} << 0;
+    QTest::newRow("named address: nothing asked, nothing said")
+        << QStringList{"--bus=/dev/i2c-7", "--address=0x10"} << int(MessageBox::Answer::No)
+        << QStringList{verified, verified} << 2;
+}
+
+// A memory module may answer first on a shared bus: Connect names the device it found, and
+// nothing is written to it before the user agrees.
+void TestI2cBusDialog::sharedBusAsksBeforeTheFirstWrite() {
+    QFETCH(QStringList, words);
+    QFETCH(int, answer);
+    QFETCH(QStringList, texts);
+    QFETCH(int, writes);
+    ConnectionWords typed;
+    typed.bus = words[0].section('=', 1).toStdString();
+    if (words.size() > 1) {
+        typed.address = words[1].section('=', 1).toStdString();
+    }
+    std::string error;
+    const auto connection = ChooseConnection(typed, error);
+    QVERIFY2(connection, error.c_str());
+    Boxes boxes;
+    MessageBox::SetHandler([&](const MessageBox::Box& box) {
+        boxes.shown.push_back(box);
+        return box.icon == MessageBox::Icon::Question ? MessageBox::Answer(answer)
+                                                      : MessageBox::Answer::Ok;
+    });
+    BusDialog f({0x10, 0x50});
+    f.dialog->SetConnection(*connection);
+    f.Click(IDC_CONNECT);
+    QCOMPARE(f.dialog->m_gatewayAddr, std::uint8_t{0x20});
+    f.system->ioctls.clear();
+    f.Click(IDC_WRITE);
+    f.Click(IDC_WRITE);
+    QCOMPARE(boxes.Texts(), texts);
+    const std::string registerWrite = "10 W 08 00 FF 00 00";
+    QCOMPARE(std::count(f.system->ioctls.begin(), f.system->ioctls.end(), registerWrite),
+             std::ptrdiff_t(writes));
+    QCOMPARE(f.system->bus.Device(0x10)->registers[9], std::uint8_t(writes ? 0xFF : 0x00));
 }
 
 int main(int argc, char** argv) {
