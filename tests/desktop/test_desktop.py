@@ -50,15 +50,17 @@ class Xvfb:
 class Program:
     """The program under test and the latest snapshot of its windows."""
 
-    def __init__(self, path, display, simulate, language, scale):
+    def __init__(self, path, display, option, language, scale, timeout=TIMEOUT):
         env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", TMV14_UI_TRACE="1",
                    LANG=language, LC_ALL=language, LANGUAGE="", QT_SCALE_FACTOR=str(scale))
         self.home = tempfile.mkdtemp()
         env["HOME"] = self.home
+        self.timeout = timeout  # of each wait for a window's state
         self.snapshot = None
         self.seen = set()  # classes of every window shown so far
         self.condition = threading.Condition()
-        self.process = subprocess.Popen([path, simulate], env=env, stderr=subprocess.PIPE,
+        command = [path] + ([option] if option else [])  # no option: the USB adapter
+        self.process = subprocess.Popen(command, env=env, stderr=subprocess.PIPE,
                                         stdout=subprocess.DEVNULL, text=True)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
@@ -73,8 +75,8 @@ class Program:
         with self.condition:
             self.condition.notify_all()
 
-    def wait(self, predicate, what, timeout=TIMEOUT):
-        deadline = time.monotonic() + timeout
+    def wait(self, predicate, what):
+        deadline = time.monotonic() + self.timeout
         with self.condition:
             while True:
                 if self.snapshot is not None and predicate(self.snapshot):
@@ -415,6 +417,23 @@ TABLE = [
 ]
 
 
+def perform(program, display, action, effects):
+    """Does `action` and waits for each of its `effects`; raises Failure when one does not come."""
+    action(program, display)
+    for effect in effects:
+        if effect is EXITED:
+            program.process.wait(program.timeout)
+        elif effect is NO_PROGRESS:
+            program.wait(lambda s: not s["controls"]["IDC_CONNECT"]["enabled"], "the scan to end")
+            if "QProgressDialog" in program.seen:
+                raise Failure("a progress window showed for a short scan")
+        elif len(effect) == 3:
+            if program.chain != effect[2]:
+                raise Failure("Tab visited %s, expected %s" % (program.chain, effect[2]))
+        else:
+            program.wait(effect[1], effect[0])
+
+
 def run(path):
     failures = []
     program = display = server = None
@@ -436,20 +455,7 @@ def run(path):
             if failures and failures[-1][0] is program:
                 continue  # the rest of this run depends on the failed step
             try:
-                action(program, display)
-                for effect in effects:
-                    if effect is EXITED:
-                        program.process.wait(TIMEOUT)
-                    elif effect is NO_PROGRESS:
-                        program.wait(lambda s: not s["controls"]["IDC_CONNECT"]["enabled"],
-                                     "the scan to end")
-                        if "QProgressDialog" in program.seen:
-                            raise Failure("a progress window showed for a short scan")
-                    elif len(effect) == 3:
-                        if program.chain != effect[2]:
-                            raise Failure("Tab visited %s, expected %s" % (program.chain, effect[2]))
-                    else:
-                        program.wait(effect[1], effect[0])
+                perform(program, display, action, effects)
                 print("ok    %s" % what)
             except (Failure, subprocess.TimeoutExpired) as failure:
                 print("FAIL  %s: %s" % (what, failure))
