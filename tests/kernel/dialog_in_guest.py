@@ -24,8 +24,8 @@ import test_desktop as desktop  # noqa: E402
 from test_desktop import (BOX_TITLE, DONGLE, EXITED, GATEWAY, GROUP2, MAIN, OK, SINGLE1,  # noqa: E402
                           choose, click, closed, control, disabled, enabled, key, press, shown)
 
-# Under TCG, Qt alone takes many seconds to start.
-TIMEOUT = 90.0
+# Under TCG on a busy machine the first start, with nothing yet cached, took over a minute.
+TIMEOUT = 180.0
 LOST = "Connection lost"
 
 CONNECT = ("click Connect", click("IDC_CONNECT"),

@@ -27,7 +27,8 @@ import time
 SKIP = 77
 BOOT_TIMEOUT = 300.0
 KVM_BOOT_TIMEOUT = 60.0
-STEP_TIMEOUT = 120.0
+# A row that starts the dialog waits for Qt, which under TCG on a busy machine takes a minute.
+STEP_TIMEOUT = 300.0
 READY = "@@lab-ready"
 KVM_FAILED = "KVM internal error"
 END = "@@lab-end"
