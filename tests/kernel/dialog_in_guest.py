@@ -21,8 +21,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
 import test_desktop as desktop  # noqa: E402
-from test_desktop import (BOX_TITLE, DONGLE, EXITED, GATEWAY, GROUP2, MAIN, OK, SINGLE1,  # noqa: E402
-                          choose, click, closed, control, disabled, enabled, key, press, shown)
+from test_desktop import (BOX_TITLE, DONGLE, EXITED, GATEWAY, GROUP2, MAIN, OK,  # noqa: E402
+                          SINGLE1, choose, click, closed, control, disabled, enabled, key, press,
+                          shown)
 
 # Under TCG on a busy machine the first start, with nothing yet cached, took over a minute.
 TIMEOUT = 180.0
