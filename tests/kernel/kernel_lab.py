@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Runs tmv14ctl against a real Linux kernel booted in QEMU.
+"""Runs tmv14ctl and the dialog against a real Linux kernel booted in QEMU.
 
 Builds an initramfs in the work folder (busybox, the kernel modules, udevd, the project's udev
 rule, tmv14ctl and the adapter emulator with their libraries), boots the host's kernel once and
 runs the table of scenarios one after the other through the serial console. The emulator makes
 the adapter a uhid device or a USB gadget on dummy_hcd, so the program goes through hidraw,
-hidapi and udev as on a real machine; i2c-stub stands in for a Linux I2C bus.
+hidapi and udev as on a real machine; i2c-stub stands in for a Linux I2C bus. The guest mounts
+the host's root file system read-only at /host; the dialog runs in it under Xvfb, driven by
+dialog_in_guest.py.
 
-Usage: kernel_lab.py --tmv14ctl PATH --emulator PATH --rule PATH --work DIR
+Usage: kernel_lab.py --tmv14ctl PATH --emulator PATH --configurator PATH --rule PATH --work DIR
                      [--only REGEX] [--shell]
 exit 0 passed, 1 failed, 77 skipped (no QEMU or no kernel image)
 """
@@ -310,7 +312,8 @@ TABLE = [
     # The dialog in a window on the guest's X server, its device watch on the guest's udev.
     ("the dialog connects, reads and writes", A70 + "," + HELD,
      "/lab/dialog connect-read-write && tmv14ctl read",
-     r"ok +click Read[\s\S]*ok +click Write[\s\S]*exit code 0\n[\s\S]*^Function 1: DIMMING", 0),
+     r"ok +click Read[\s\S]*ok +click Write[\s\S]*exit code 0\n[\s\S]*"
+     r"^Function 1: DIMMING 2-Button-Operation, device 6$", 0),
     ("the dialog warns of a pulled adapter and ends", A70, "/lab/dialog pull ${emulators# }",
      r"ok +pull the adapter[\s\S]*ok +click OK[\s\S]*^the program ended with exit code 1$", 0),
     ("the dialog connects on an SMBus-only bus", "stub", "/lab/dialog bus $bus",
