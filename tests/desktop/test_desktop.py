@@ -50,16 +50,17 @@ class Xvfb:
 class Program:
     """The program under test and the latest snapshot of its windows."""
 
-    def __init__(self, path, display, simulate, language, scale):
+    def __init__(self, path, display, option, language, scale, timeout=TIMEOUT):
         env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", TMV14_UI_TRACE="1",
                    LANG=language, LC_ALL=language, LANGUAGE="", QT_SCALE_FACTOR=str(scale))
         self.home = tempfile.mkdtemp()
         env["HOME"] = self.home
+        self.timeout = timeout  # of each wait for a window's state
         self.snapshot = None
         self.seen = set()  # classes of every window shown so far
         self.reports = []  # the adapter reports that --trace printed
         self.condition = threading.Condition()
-        arguments = simulate if isinstance(simulate, list) else [simulate]
+        arguments = option if isinstance(option, list) else [option] if option else []
         self.process = subprocess.Popen([path, *arguments], env=env, stderr=subprocess.PIPE,
                                         stdout=subprocess.DEVNULL, text=True)
         self.reader = threading.Thread(target=self._read, daemon=True)
@@ -78,8 +79,8 @@ class Program:
         with self.condition:
             self.condition.notify_all()
 
-    def wait(self, predicate, what, timeout=TIMEOUT):
-        deadline = time.monotonic() + timeout
+    def wait(self, predicate, what):
+        deadline = time.monotonic() + self.timeout
         with self.condition:
             while True:
                 if self.snapshot is not None and predicate(self.snapshot):
@@ -309,7 +310,7 @@ START_DISABLED = ["IDC_DISCONNECT", "IDC_WRITE", "IDC_READ", "IDC_MODE2", "IDC_S
                   ALL2, SINGLE2, GROUP2]
 BOX_TITLE = "TVM14 Vorozuzeviza"
 
-# One table: ("start", simulate, language, scale) starts a new program run; every other row is
+# One table: ("start", options, language, scale) starts a new program run; every other row is
 # (what the user does, action, expected effects).
 TABLE = [
     ("start", "--simulate", "en_US.UTF-8", 1),
@@ -483,6 +484,27 @@ TABLE = [
 ]
 
 
+def perform(program, display, action, effects):
+    """Does `action` and waits for each of its `effects`; raises Failure when one does not come."""
+    action(program, display)
+    for effect in effects:
+        if effect is EXITED:
+            program.process.wait(program.timeout)
+        elif effect is NO_PROGRESS:
+            program.wait(lambda s: not s["controls"]["IDC_CONNECT"]["enabled"], "the scan to end")
+            if "QProgressDialog" in program.seen:
+                raise Failure("a progress window showed for a short scan")
+        elif len(effect) == 3:
+            if program.chain != effect[2]:
+                raise Failure("Tab visited %s, expected %s" % (program.chain, effect[2]))
+        elif effect[1].__code__.co_argcount == 2:
+            with program.condition:
+                if not effect[1](program.snapshot, program):
+                    raise Failure("expected %s; the reports: %s" % (effect[0], program.reports))
+        else:
+            program.wait(effect[1], effect[0])
+
+
 def run(path):
     failures = []
     program = display = server = None
@@ -505,25 +527,7 @@ def run(path):
             if failures and failures[-1][0] is program:
                 continue  # the rest of this run depends on the failed step
             try:
-                action(program, display)
-                for effect in effects:
-                    if effect is EXITED:
-                        program.process.wait(TIMEOUT)
-                    elif effect is NO_PROGRESS:
-                        program.wait(lambda s: not s["controls"]["IDC_CONNECT"]["enabled"],
-                                     "the scan to end")
-                        if "QProgressDialog" in program.seen:
-                            raise Failure("a progress window showed for a short scan")
-                    elif len(effect) == 3:
-                        if program.chain != effect[2]:
-                            raise Failure("Tab visited %s, expected %s" % (program.chain, effect[2]))
-                    elif effect[1].__code__.co_argcount == 2:
-                        with program.condition:
-                            if not effect[1](program.snapshot, program):
-                                raise Failure("expected %s; the reports: %s"
-                                              % (effect[0], program.reports))
-                    else:
-                        program.wait(effect[1], effect[0])
+                perform(program, display, action, effects)
                 print("ok    %s" % what)
             except (Failure, subprocess.TimeoutExpired) as failure:
                 print("FAIL  %s: %s" % (what, failure))

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Runs tmv14ctl against a real Linux kernel booted in QEMU.
+"""Runs tmv14ctl and the dialog against a real Linux kernel booted in QEMU.
 
 Builds an initramfs in the work folder (busybox, the kernel modules, udevd, the project's udev
-rule, tmv14ctl and the adapter emulator with their libraries), boots the host's kernel once and
+rule, tmv14ctl and the adapter emulator with their libraries), boots the kernel once and
 runs the table of scenarios one after the other through the serial console. The emulator makes
 the adapter a uhid device or a USB gadget on dummy_hcd, so the program goes through hidraw,
-hidapi and udev as on a real machine; i2c-stub stands in for a Linux I2C bus.
+hidapi and udev as on a real machine; i2c-stub stands in for a Linux I2C bus. The guest mounts
+the host's root file system read-only at /host; the dialog runs in it under Xvfb, driven by
+dialog_in_guest.py.
 
-Usage: kernel_lab.py --tmv14ctl PATH --emulator PATH --rule PATH --work DIR
+Usage: kernel_lab.py --tmv14ctl PATH --emulator PATH --configurator PATH --rule PATH --work DIR
                      [--only REGEX] [--repeat N] [--shell]
 exit 0 passed, 1 failed, 77 skipped (a tool or the kernel image missing)
 
@@ -30,13 +32,14 @@ import time
 SKIP = 77
 BOOT_TIMEOUT = 300.0
 KVM_BOOT_TIMEOUT = 60.0
-STEP_TIMEOUT = 120.0
+# A row that starts the dialog waits for Qt, which under TCG on a busy machine takes a minute.
+STEP_TIMEOUT = 300.0
 READY = "@@lab-ready"
 KVM_FAILED = "KVM internal error"
 END = "@@lab-end"
 RC = "@@lab-rc"
 MODULES = ["uhid", "usbhid", "hid-generic", "dummy_hcd", "libcomposite", "usb_f_hid", "i2c-dev",
-           "i2c-stub"]
+           "i2c-stub", "virtio_pci", "9pnet_virtio", "9p"]
 UDEV_RULES = ["50-udev-default.rules", "60-i2c-tools.rules", "70-uaccess.rules", "71-seat.rules",
               "73-seat-late.rules"]
 I2C_TOOLS = ["i2cget", "i2cset", "i2cdetect", "i2ctransfer"]
@@ -58,9 +61,18 @@ mkdir -p /dev/pts && mount -t devpts devpts /dev/pts
 mount -t tmpfs run /run
 mount -t tmpfs tmp /tmp
 echo 1 > /proc/sys/kernel/printk
-for module in uhid usbhid hid-generic i2c-dev libcomposite usb_f_hid dummy_hcd; do
+for module in uhid usbhid hid-generic i2c-dev libcomposite usb_f_hid dummy_hcd virtio_pci \
+        9pnet_virtio 9p; do
     modprobe $module
 done
+# The host's root file system, read-only, with the guest's devices, kernel files and scratch
+# space: a program that needs more than the initramfs holds (Qt, X, fonts) runs in it by chroot.
+mkdir -p /host
+if mount -t 9p -o ro,trans=virtio,version=9p2000.L,cache=loose,msize=262144 host /host; then
+    for folder in dev proc sys run tmp; do
+        mount -o rbind /$folder /host/$folder
+    done
+fi
 mount -t configfs configfs /sys/kernel/config
 /lib/systemd/systemd-udevd --daemon >/dev/null 2>&1
 mkdir -p /tmp/work /home/lab && chown lab:lab /home/lab
@@ -77,6 +89,14 @@ while IFS= read -r line; do
     printf '\n@@lab-end %s\n' "$id"
 done
 """
+
+# /lab/dialog SCENARIO [ARGUMENT]: the configurator under Xvfb in the host's root file system,
+# driven through its window by dialog_in_guest.py.
+DIALOG = """#!/bin/sh
+[ -d /host/usr/lib ] || { echo "the host's root file system is not mounted"; exit 99; }
+exec chroot /host /usr/bin/python3 %s %s "$@"
+"""
+DIALOG_DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dialog_in_guest.py")
 
 # Shell helpers of every step.
 LIB = r"""
@@ -315,6 +335,15 @@ TABLE = [
      "echo \"$(grep -c 'smbus write i2c block' err) register write,"
      " $(grep ' smbus ' err | grep -vc ' 10 smbus ') transfers elsewhere\"; (exit $rc)",
      r"0x10  verified\n1 gateway: 1 verified\n1 register write, 0 transfers elsewhere$", 0),
+    # The dialog in a window on the guest's X server, its device watch on the guest's udev.
+    ("the dialog connects, reads and writes", A70 + "," + HELD,
+     "/lab/dialog connect-read-write && tmv14ctl read",
+     r"ok +click Read[\s\S]*ok +click Write[\s\S]*exit code 0\n[\s\S]*"
+     r"^Function 1: DIMMING 2-Button-Operation, device 6$", 0),
+    ("the dialog warns of a pulled adapter and ends", A70, "/lab/dialog pull ${emulators# }",
+     r"ok +pull the adapter[\s\S]*ok +click OK[\s\S]*^the program ended with exit code 1$", 0),
+    ("the dialog connects on an SMBus-only bus", "stub", "/lab/dialog bus $bus",
+     r"^ok +click Connect", 0),
 ]
 
 
@@ -434,6 +463,7 @@ def build_initramfs(args, release, kernel_root, work):
     stage.write("/etc/group", "root:x:0:\ni2c:x:998:\ninput:x:101:\nlab:x:1000:\n")
     stage.write("/init", INIT, 0o755)
     stage.write("/lab/lib.sh", LIB)
+    stage.write("/lab/dialog", DIALOG % (DIALOG_DRIVER, os.path.abspath(args.configurator)), 0o755)
     if args.shell:
         stage.write("/lab/shell", "")
     image = os.path.join(work, "initramfs.cpio")
@@ -457,6 +487,8 @@ class Guest:
         command = [tool("qemu-system-x86_64"), "-machine", "q35", "-m", "1024", "-smp", "2",
                    "-no-reboot", "-nodefaults", "-no-user-config", "-display", "none",
                    "-serial", "stdio", "-kernel", kernel, "-initrd", initramfs,
+                   "-virtfs", "local,path=/,mount_tag=host,security_model=none,readonly=on,"
+                   "multidevs=remap",
                    "-append", "console=ttyS0 quiet loglevel=1 panic=-1 rdinit=/init "
                    "i8042.noaux i8042.nokbd i8042.nopnp tsc=reliable no_timer_check"]
         command += ["-accel", accelerator, "-cpu", "host" if accelerator == "kvm" else "max"]
@@ -547,6 +579,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--tmv14ctl", required=True)
     parser.add_argument("--emulator", required=True)
+    parser.add_argument("--configurator", required=True)
     parser.add_argument("--rule", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--only", help="run only the rows whose name matches this regex")
