@@ -17,16 +17,14 @@ import tempfile
 import time
 import zlib
 
-SKIP = 77
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from test_desktop import SKIP, Failure  # noqa: E402
+
 TIMEOUT = 20.0
 APP_ID = "tmv14-configurator"
 SOCKET = "tmv14-wayland-test"
 # No panel and a black background: an empty screen is one colour.
 WESTON_INI = "[core]\nidle-time=0\n[shell]\npanel-position=none\nbackground-color=0xff000000\n"
-
-
-class Failure(Exception):
-    pass
 
 
 def wait_for(predicate, what, process=None):
