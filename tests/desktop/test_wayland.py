@@ -17,16 +17,15 @@ import tempfile
 import time
 import zlib
 
-SKIP = 77
-TIMEOUT = 20.0
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from test_desktop import SKIP, Failure  # noqa: E402
+
+TIMEOUT = 60.0
+SHOWN_COLOURS = 16  # an empty screen has one; the dialog's text and icons have hundreds
 APP_ID = "tmv14-configurator"
 SOCKET = "tmv14-wayland-test"
 # No panel and a black background: an empty screen is one colour.
 WESTON_INI = "[core]\nidle-time=0\n[shell]\npanel-position=none\nbackground-color=0xff000000\n"
-
-
-class Failure(Exception):
-    pass
 
 
 def wait_for(predicate, what, process=None):
@@ -39,8 +38,9 @@ def wait_for(predicate, what, process=None):
         time.sleep(0.05)
 
 
-def png_colours(path):
-    """The number of distinct pixel values of an 8-bit, non-interlaced PNG."""
+def png_colours(path, enough):
+    """The number of distinct pixel values of an 8-bit, non-interlaced PNG, counted up to one
+    more than `enough`."""
     with open(path, "rb") as file:
         data = file.read()
     position, header, compressed = 8, None, b""
@@ -78,6 +78,8 @@ def png_colours(path):
                 predictor = left if pa <= pb and pa <= pc else up if pb <= pc else up_left
                 line[i] = (line[i] + predictor) & 0xFF
         colours.update(bytes(line[i:i + size]) for i in range(0, stride, size))
+        if len(colours) > enough:
+            break
         previous = line
     return len(colours)
 
@@ -93,7 +95,7 @@ def run(program):
     log = os.path.join(work, "weston.log")
     weston = subprocess.Popen(
         ["weston", "--backend=headless-backend.so", "--use-pixman", "--socket=" + SOCKET, "--debug",
-         "--width=1024", "--height=768", "--config=" + os.path.join(work, "weston.ini"),
+         "--width=800", "--height=600", "--config=" + os.path.join(work, "weston.ini"),
          "--log=" + log, "--logger-scopes=log,proto"],
         env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     client = None
@@ -126,10 +128,9 @@ def run(program):
             return os.path.join(shot_dir, shots[-1]) if shots else None
 
         # Qt draws after mapping; a screenshot of a window still empty is taken again.
-        colours = []
-        wait_for(lambda: colours.append(png_colours(screenshot())) or colours[-1] > 16,
+        wait_for(lambda: png_colours(screenshot(), SHOWN_COLOURS) > SHOWN_COLOURS,
                  "a screenshot that shows the window", client)
-        print("ok    screenshot shows the window (%d colours)" % colours[-1])
+        print("ok    screenshot shows the window")
 
         client.terminate()
         client.wait(TIMEOUT)

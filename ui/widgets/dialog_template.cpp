@@ -54,9 +54,6 @@ private:
     void KeepOneTabStop() {
         const QList<QAbstractButton*> buttons =
             group() ? group()->buttons() : QList<QAbstractButton*>{this};
-        if (buttons.isEmpty()) {
-            return;
-        }
         const auto checked = std::ranges::find_if(
             buttons, [](const QAbstractButton* button) { return button->isChecked(); });
         QAbstractButton* stop = checked != buttons.end() ? *checked : buttons.constFirst();
