@@ -265,7 +265,7 @@ int RunChosen(const CommonOptions& options, const std::optional<std::string>& si
                     connection->scanRange,
                     {},
                     &stopRequested,
-                    setup && setup->bench.empty(),
+                    connection->simulation && connection->simulation->bench.empty(),
                     onBus};
     CatchStopSignals();
     if (consent == WriteConsent::Ask) {
