@@ -202,7 +202,7 @@ ExitCode Commission(Context& context, const std::filesystem::path& file, std::op
         PrintGatewayLine(context, connected.gatewayAddress, outcome);
         const bool more = !count || done < *count;
         const bool busStays = context.onBus && (connected.outcome == ConnectOutcome::Connected ||
-                                                   connected.outcome == ConnectOutcome::NoGateway);
+                                                connected.outcome == ConnectOutcome::NoGateway);
         if (busStays && connected.gatewayAddress) {
             watched = connected.gatewayAddress >> 1;
         }
