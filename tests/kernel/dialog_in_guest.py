@@ -9,7 +9,7 @@ scenario with real input, prints a line per step and, once the program has ended
 Usage: dialog_in_guest.py PROGRAM SCENARIO [ARGUMENT]
   connect-read-write   the USB adapter; its gateway holds the lab's office.cfg
   pull PID             the USB adapter; once connected, the adapter's emulator PID is ended
-  bus /dev/i2c-N       --bus on that node
+  bus /dev/i2c-N       --bus on that node: Connect names the device found, Write asks first
 exit 0 passed, 1 failed
 """
 
@@ -64,7 +64,18 @@ SCENARIOS = {
                       "Please check the USB connection.")]),
         ("click OK in the warning", press(LOST, "OK"), [EXITED]),
     ]),
-    "bus": lambda node: ("--bus=" + node, [CONNECT]),
+    # A bus may carry other devices: Connect names the one that answered, the first Write asks.
+    "bus": lambda node: ("--bus=" + node, [
+        ("click Connect", click("IDC_CONNECT"),
+         [shown(BOX_TITLE, "Found a device at 0x10 on %s; it is taken for the DALI-Gateway." % node)]),
+        ("click OK after Connect", press(BOX_TITLE, "OK"),
+         [closed(BOX_TITLE), control(DONGLE, accessibleName="USB-Dongle: " + OK),
+          control(GATEWAY, accessibleName="DALI-Gateway: " + OK)] + enabled("IDC_WRITE")),
+        ("click Write", click("IDC_WRITE"),
+         [shown(BOX_TITLE, "Write the settings to the device at 0x10 on %s?" % node)]),
+        ("click Yes", press(BOX_TITLE, "Yes"),
+         [shown(BOX_TITLE, "Settings transferred successfully.")]),
+    ]),
 }
 
 

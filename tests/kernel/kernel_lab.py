@@ -342,8 +342,8 @@ TABLE = [
      r"^Function 1: DIMMING 2-Button-Operation, device 6$", 0),
     ("the dialog warns of a pulled adapter and ends", A70, "/lab/dialog pull ${emulators# }",
      r"ok +pull the adapter[\s\S]*ok +click OK[\s\S]*^the program ended with exit code 1$", 0),
-    ("the dialog connects on an SMBus-only bus", "stub", "/lab/dialog bus $bus",
-     r"^ok +click Connect", 0),
+    ("the dialog on an SMBus-only bus names the device and asks", "stub", "/lab/dialog bus $bus",
+     r"^ok +click Connect[\s\S]*^ok +click Write[\s\S]*^ok +click Yes", 0),
 ]
 
 
