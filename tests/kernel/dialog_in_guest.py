@@ -25,6 +25,10 @@ from test_desktop import (BOX_TITLE, DONGLE, EXITED, GATEWAY, GROUP2, MAIN, OK, 
                           SINGLE1, choose, click, closed, control, disabled, enabled, key, press,
                           shown)
 
+# A sanitized build reports leaks at exit as exit code 1; libdbus's own is not ours.
+HERE = os.path.dirname(os.path.abspath(__file__))
+os.environ["LSAN_OPTIONS"] = "suppressions=" + os.path.join(HERE, "lsan_suppressions.txt")
+
 # Under TCG on a busy machine the first start, with nothing yet cached, took over a minute.
 TIMEOUT = 180.0
 LOST = "Connection lost"

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <utility>
+
 #include "link/reports.h"
 #include "link/sim_adapter.h"
 #include "link/transactions.h"
@@ -215,7 +217,7 @@ void TestTransactions::findGateway() {
     SimSetup setup;
     setup.productId = product;
     setup.deviceAddresses.assign(devices.begin(), devices.end());
-    SimAdapter sim(setup);
+    SimAdapter sim(std::move(setup));
     AdapterHandle handle = sim.OpenAdapter();
     EnableI2C(sim, handle);
     sim.ClearTranscript();
