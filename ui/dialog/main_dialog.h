@@ -101,13 +101,15 @@ private:
     // Refills `list` for a scene mode `code` with the prefix of `language`; false (and nothing
     // refilled) for other codes.
     bool FillSceneListForMode(QComboBox* list, int code, int language);
+    // Turns Function 2's three target radios on or off.
     void EnableTargetRadios2(bool enabled);
     // Function 2 unavailable (a two-button Function 1): its radios and lists off, the power-off
     // icon shown.
     void DisableFunction2();
     // Function 2 available again: the power-on icon, its radios and its mode list on.
     void EnableFunction2();
-    // The handlers of the radio buttons and mode lists: each enables the lists its choice uses.
+    // The handlers of the radio buttons and mode lists: each enables the lists its choice uses;
+    // a two-button mode of Function 1 turns Function 2 off, a scene mode fills its scene list.
     void OnTargetAll1();
     void OnTargetSingle1();
     void OnTargetGroup1();
