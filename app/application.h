@@ -55,6 +55,7 @@ struct AdapterChoice {
 AdapterChoice ChooseAdapter(const CommandLine& commandLine, std::ostream& trace);
 
 // The application: runs the main dialog modally and ends when it closes.
+// The system's own name, as its builders named this class; kept so their notes still match.
 class VUZ36AvadororodUvu {
 public:
     explicit VUZ36AvadororodUvu(CommandLine commandLine);

@@ -264,7 +264,8 @@ bool ReplaceConfigFile(const std::filesystem::path& requested, std::string_view 
         return Fail(error, folderPath);
     }
     // Saves into one folder take turns: each clears and reuses the one hidden name, so two at
-    // once would find it taken. Released when the folder is closed; without locks, no turns.
+    // once would find it taken. The lock goes with the folder's descriptor; on a file system
+    // without locks the call fails and saves do not wait for each other.
     flock(folder, LOCK_EX);
     const mode_t mode = exists ? existing.st_mode & 07777 : NewFileMode();
     const std::string savingName = SavingFileName(path).filename().string();
@@ -285,9 +286,10 @@ bool ReplaceConfigFile(const std::filesystem::path& requested, std::string_view 
         }
         return Fail(error, folderPath, reason);
     }
-    if (exists && (existing.st_uid != geteuid() || existing.st_gid != getegid()) &&
-        fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-        // Only root may give a file away; anyone else's new file stays their own.
+    if (exists && (existing.st_uid != geteuid() || existing.st_gid != getegid())) {
+        // Only root may give a file away; for anyone else the refusal is expected and the new
+        // file stays their own, so the result is not checked.
+        [[maybe_unused]] const int refused = fchown(fd, existing.st_uid, existing.st_gid);
     }
     bool replaced = fchmod(fd, mode) == 0 && WriteAll(fd, content) && fsync(fd) == 0;
     if (replaced && unnamed) {

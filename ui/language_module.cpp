@@ -11,8 +11,8 @@ namespace {
 constexpr std::array<std::uint8_t, 16> Magic{0x3C, 0xB8, 0x64, 0x18, 0xCA, 0xEF, 0x9C, 0x95,
                                              0xCD, 0x21, 0x1C, 0xBF, 0x60, 0xA1, 0xBD, 0xDD};
 
-// Block tags. The hash block, (hash, offset of a record in the message block) pairs, only has to
-// point at records; blocks with other tags are skipped whole.
+// Block tags. The hash block holds (hash, record offset) pairs; it is only checked to point at
+// records of the message block, not used to look up. Blocks with other tags are skipped whole.
 constexpr std::uint8_t HashBlockTag = 0x42;
 constexpr std::uint8_t MessageBlockTag = 0x69;
 constexpr qsizetype HashEntrySize = 8;

@@ -5,9 +5,11 @@
 
 namespace tmv14 {
 
+// The file names of the language modules, in the program's directory.
 inline constexpr char EnglishModule[] = "english.dll";
 inline constexpr char GermanModule[] = "german.dll";
 
+// UTF-8 text as a QString.
 inline QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }

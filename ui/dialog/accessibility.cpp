@@ -79,8 +79,8 @@ void VER36UvadariradAza::DescribeControls() {
         int sceneLabel;
     };
     const FunctionFrame functions[] = {
-        {IDC_FRAME_FUNCTION1, Function1(*this), m_rbTargetAll1, IDC_LABEL_MODE1, IDC_LABEL_SCENE1},
-        {IDC_FRAME_FUNCTION2, Function2(*this), m_rbTargetAll2, IDC_LABEL_MODE2, IDC_LABEL_SCENE2},
+        {IDC_FRAME_FUNCTION1, Function1(), m_rbTargetAll1, IDC_LABEL_MODE1, IDC_LABEL_SCENE1},
+        {IDC_FRAME_FUNCTION2, Function2(), m_rbTargetAll2, IDC_LABEL_MODE2, IDC_LABEL_SCENE2},
     };
     for (const FunctionFrame& function : functions) {
         const QString title = frameTitle(function.frame);

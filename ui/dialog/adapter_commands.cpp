@@ -114,7 +114,7 @@ void VER36UvadariradAza::OnDeviceChange() {
         return;  // still attached
     }
     adapter_.CloseAdapter(m_hAdapter);
-    m_hAdapter = nullptr;  // notifications while the box is open end above
+    m_hAdapter = nullptr;  // device changes while the box is open now return at the top
     if (ShowBox(MessageBox::Icon::Warning, IDS_CONNECTION_LOST_TEXT, IDS_CONNECTION_LOST_TITLE) ==
         MessageBox::Answer::Ok) {
         std::exit(ExitAdapterLost);

@@ -30,7 +30,7 @@ QString SaveFailureText(const SaveError& error, const QString& module) {
         case SaveFailure::FolderMissing:
             return LoadLangString(IDS_SAVE_FOLDER_MISSING, module);
         case SaveFailure::PermissionDenied:
-        case SaveFailure::ReadOnly:  // the box's words fit both
+        case SaveFailure::ReadOnly:  // "permission denied" is true of a read-only disk too
             return LoadLangString(IDS_SAVE_PERMISSION_DENIED, module);
         case SaveFailure::NotRegularFile:
             return LoadLangString(IDS_SAVE_NOT_REGULAR_FILE, module);
@@ -86,12 +86,12 @@ void VER36UvadariradAza::OnOpenConfig() {
             FileDialog::Ask(this, ConfigFileRequest(FileDialog::Kind::Open, m_strLangModule))) {
         // A file that cannot be read loads like a missing one: every key reads 0.
         const IniFile file(ReadConfigText(LocalPath(*path)).value_or(std::string()));
-        const int mode1 = LoadFunction(file, ConfigKey::Function1, Function1(*this), m_nTarget1);
+        const int mode1 = LoadFunction(file, ConfigKey::Function1, Function1(), m_nTarget1);
         if (!IsTwoButtonMode(mode1)) {  // Function 1's index is its code
             m_stStateFunction2->setPixmap(m_hIconPowerOn);
             EnableTargetRadios2(true);
         }
-        LoadFunction(file, ConfigKey::Function2, Function2(*this), m_nTarget2);
+        LoadFunction(file, ConfigKey::Function2, Function2(), m_nTarget2);
     }
     UpdateData(false);
 }

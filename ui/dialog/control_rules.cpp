@@ -5,7 +5,6 @@
 
 #include "ui/dialog/function_controls.h"
 #include "ui/dialog/main_dialog.h"
-#include "ui/ids.h"
 #include "ui/localization.h"
 
 namespace tmv14 {
@@ -60,22 +59,22 @@ void VER36UvadariradAza::EnableFunction2() {
 }
 
 void VER36UvadariradAza::OnTargetAll1() {
-    ApplyTargetRule(Function1(*this), AddressKind::All);
+    ApplyTargetRule(Function1(), AddressKind::All);
 }
 void VER36UvadariradAza::OnTargetSingle1() {
-    ApplyTargetRule(Function1(*this), AddressKind::Single);
+    ApplyTargetRule(Function1(), AddressKind::Single);
 }
 void VER36UvadariradAza::OnTargetGroup1() {
-    ApplyTargetRule(Function1(*this), AddressKind::Group);
+    ApplyTargetRule(Function1(), AddressKind::Group);
 }
 void VER36UvadariradAza::OnTargetAll2() {
-    ApplyTargetRule(Function2(*this), AddressKind::All);
+    ApplyTargetRule(Function2(), AddressKind::All);
 }
 void VER36UvadariradAza::OnTargetSingle2() {
-    ApplyTargetRule(Function2(*this), AddressKind::Single);
+    ApplyTargetRule(Function2(), AddressKind::Single);
 }
 void VER36UvadariradAza::OnTargetGroup2() {
-    ApplyTargetRule(Function2(*this), AddressKind::Group);
+    ApplyTargetRule(Function2(), AddressKind::Group);
 }
 
 void VER36UvadariradAza::OnModeChanged1() {
@@ -98,7 +97,7 @@ void VER36UvadariradAza::OnModeChanged2() {
     if (index < 0) {
         return;
     }
-    m_cbScene2->setEnabled(Function2(*this).ShowsSceneMode());
+    m_cbScene2->setEnabled(Function2().ShowsSceneMode());
     FillSceneListForMode(m_cbScene2, index + Function2ModeOffset, m_nLanguage);
 }
 

@@ -49,13 +49,12 @@ inline void EnableTargetLists(const FunctionControls& function, int addressKind)
     }
 }
 
-inline FunctionControls Function1(const VER36UvadariradAza& dialog) {
-    return {dialog.m_cbDevice1, dialog.m_cbGroup1, dialog.m_cbMode1, dialog.m_cbScene1, 0};
+inline FunctionControls VER36UvadariradAza::Function1() const {
+    return {m_cbDevice1, m_cbGroup1, m_cbMode1, m_cbScene1, 0};
 }
 
-inline FunctionControls Function2(const VER36UvadariradAza& dialog) {
-    return {dialog.m_cbDevice2, dialog.m_cbGroup2, dialog.m_cbMode2, dialog.m_cbScene2,
-            Function2ModeOffset};
+inline FunctionControls VER36UvadariradAza::Function2() const {
+    return {m_cbDevice2, m_cbGroup2, m_cbMode2, m_cbScene2, Function2ModeOffset};
 }
 
 }  // namespace tmv14

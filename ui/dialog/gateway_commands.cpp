@@ -25,7 +25,7 @@ int ApplyTarget(const FunctionControls& function, const SwitchSettings& read) {
 }  // namespace
 
 GatewayConfig VER36UvadariradAza::ConfigFromControls() const {
-    return {Function1(*this).Selections(m_nTarget1), Function2(*this).Selections(m_nTarget2)};
+    return {Function1().Selections(m_nTarget1), Function2().Selections(m_nTarget2)};
 }
 
 bool VER36UvadariradAza::WriteConfirmed() {
@@ -102,11 +102,11 @@ void VER36UvadariradAza::ApplyRegisterBlock(const RegisterBlock& block) {
         m_cbScene1->setCurrentIndex(read.function1.sceneIndex);
         m_cbScene1->setEnabled(true);
     } else if (read.function1.modeIndex >= 0) {
-        // A one-button mode; code 7 changes nothing.
+        // A one-button mode. The unused code 7 selects no entry and so never gets here.
         EnableFunction2();
         m_cbScene2->setEnabled(false);
     }
-    m_nTarget1 = ApplyTarget(Function1(*this), read.function1);
+    m_nTarget1 = ApplyTarget(Function1(), read.function1);
 
     m_cbMode2->setCurrentIndex(read.function2.modeIndex);
     m_cbScene2->setEnabled(false);
@@ -115,10 +115,11 @@ void VER36UvadariradAza::ApplyRegisterBlock(const RegisterBlock& block) {
         FillSceneListForMode(m_cbScene2, code2, m_nLanguage);
         m_cbScene2->setCurrentIndex(read.function2.sceneIndex);
     } else if (read.function2.modeIndex >= 0) {
-        // A one-button mode; codes 0, 1 and 7 are not in Function 2's list.
+        // A one-button mode. Codes 0, 1 and 7 have no entry in Function 2's list, so they
+        // select none and never get here.
         m_cbMode2->setEnabled(true);
     }
-    m_nTarget2 = ApplyTarget(Function2(*this), read.function2);
+    m_nTarget2 = ApplyTarget(Function2(), read.function2);
     if (IsTwoButtonMode(code1)) {
         // The steps above may have enabled a Function 2 list; a choice made there would be
         // taken and then dropped by Write, so Function 2 stays unavailable as a whole.

@@ -57,7 +57,8 @@ struct MenuItem {
     QKeySequence::StandardKey key = QKeySequence::UnknownKey;
 };
 
-// `name` is what a screen reader calls a popup whose title does not say it.
+// `name`, when set, is the accessible name of a popup whose title alone does not say what it
+// holds.
 struct MenuPopup {
     const char* title;
     std::initializer_list<MenuItem> items;

@@ -178,7 +178,7 @@ VER36UvadariradAza::VER36UvadariradAza(Adapter& adapter, DeviceChangeSource& dev
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(content_);
 
-    // Binding: each member attaches to its control once.
+    // The members that name controls, looked up once here.
     m_cbGroup1 = DlgItem<QComboBox>(IDC_GROUP1);
     m_cbGroup2 = DlgItem<QComboBox>(IDC_GROUP2);
     m_cbMode1 = DlgItem<QComboBox>(IDC_MODE1);

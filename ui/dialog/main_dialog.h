@@ -29,6 +29,7 @@ struct FunctionControls;
 
 // The main dialog: both switch functions, the connection to the gateway, files and languages.
 // All working state lives here and in the controls; every handler runs on the UI thread.
+// The system's own name, as its builders named this dialog class; kept so their notes still match.
 class VER36UvadariradAza : public QDialog {
     Q_OBJECT
 
@@ -47,35 +48,17 @@ public:
     // Linux I2C bus, the bus and whether the gateway's address was named.
     void SetConnection(const ConnectionChoice& connection);
 
-    // Members shared by the handlers of every subsystem.
-    QIcon m_hIcon;
+    // The session's state and the images the state icons show; tests read them to check what the
+    // dialog holds after a user's action. m_nTarget1 / m_nTarget2 are UpdateData's other side.
     AdapterHandle m_hAdapter = nullptr;
-    AdapterHandle m_hAdapterCheck = nullptr;
     std::uint8_t m_gatewayAddr = 0;
-    QComboBox* m_cbGroup1 = nullptr;
-    QComboBox* m_cbGroup2 = nullptr;
-    QComboBox* m_cbMode1 = nullptr;
-    QComboBox* m_cbMode2 = nullptr;
-    QComboBox* m_cbScene1 = nullptr;
-    QComboBox* m_cbScene2 = nullptr;
-    QComboBox* m_cbDevice1 = nullptr;
-    QComboBox* m_cbDevice2 = nullptr;
-    QPushButton* m_btnWrite = nullptr;
-    QPushButton* m_btnRead = nullptr;
-    QFont m_fontLabels;
-    QLabel* m_stStateDongle = nullptr;
-    QLabel* m_stStateGateway = nullptr;
-    QLabel* m_stStateFunction2 = nullptr;
     QPixmap m_hIconOk;
     QPixmap m_hIconFail;
     QPixmap m_hIconWarn;
     QPixmap m_hIconPowerOn;
     QPixmap m_hIconPowerOff;
-    QRadioButton* m_rbTargetAll1 = nullptr;
     int m_nTarget1 = 0;
-    QRadioButton* m_rbTargetAll2 = nullptr;
     int m_nTarget2 = 0;
-    QPushButton* m_btnConnect = nullptr;
     int m_nLanguage = 0;
     QString m_strLangModule;
 
@@ -93,22 +76,40 @@ private:
         return static_cast<Control*>(GetDlgItem(id));
     }
 
+    // The four lists of Function 1 and of Function 2.
+    FunctionControls Function1() const;
+    FunctionControls Function2() const;
+
+    // UpdateData's work: the radio groups to m_nTarget1 / m_nTarget2, or back.
     void DoDataExchange(bool saveAndValidate);
+    // Connects every control and menu command of MessageMap to its handler.
     void BindMessageMap();
+    // The state before Connect: the locale's language, filled lists, both targets All, the
+    // images loaded, the labels' font chosen and the focus on Connect.
     void OnInitDialog();
+    // Runs the handler of a menu command of either language's menu, then names the controls
+    // anew; other ids do nothing.
     void OnCommand(int commandId);
+    // Takes the controls into the members and ends the dialog with OK.
     void OnOK();
     // A modal box owned by the dialog, its texts in the current language.
     MessageBox::Answer ShowBox(MessageBox::Icon icon, unsigned textId, unsigned titleId);
 
     // Control rules.
+    // Refills `list` with "<prefix> n" for n from `first` to LastSceneNumber and selects the first.
     void FillSceneList(QComboBox* list, int first, std::string_view prefix);
     // Refills `list` for a scene mode `code` with the prefix of `language`; false (and nothing
     // refilled) for other codes.
     bool FillSceneListForMode(QComboBox* list, int code, int language);
+    // Turns Function 2's three target radios on or off.
     void EnableTargetRadios2(bool enabled);
+    // Function 2 unavailable (a two-button Function 1): its radios and lists off, the power-off
+    // icon shown.
     void DisableFunction2();
+    // Function 2 available again: the power-on icon, its radios and its mode list on.
     void EnableFunction2();
+    // The handlers of the radio buttons and mode lists: each enables the lists its choice uses;
+    // a two-button mode of Function 1 turns Function 2 off, a scene mode fills its scene list.
     void OnTargetAll1();
     void OnTargetSingle1();
     void OnTargetGroup1();
@@ -119,9 +120,11 @@ private:
     void OnModeChanged2();
 
     // Localization.
+    // Switches every text, list and the menu to the language module `moduleName`.
     void ApplyLanguage(QString moduleName);
     void OnLanguageGerman();
     void OnLanguageEnglish();
+    // A new menu bar holding the menu `menuId` (IDR_MENU_EN or IDR_MENU_DE).
     QMenuBar* LoadMenu(int menuId);
 
     void OnAbout();
@@ -144,6 +147,7 @@ private:
     // Whether the user agrees to write to the device found on a shared bus; asked once for each.
     bool WriteConfirmed();
     void OnRead();
+    // Shows what a read register block selects, keeping what the bytes do not determine.
     void ApplyRegisterBlock(const RegisterBlock& block);
 
     // Configuration files.
@@ -152,6 +156,27 @@ private:
     // Loads one function's keys into its controls and `target`; returns the mode read.
     int LoadFunction(const IniFile& file, std::string_view section,
                      const FunctionControls& function, int& target);
+
+    // The controls and resources the handlers of every subsystem share.
+    QIcon m_hIcon;
+    AdapterHandle m_hAdapterCheck = nullptr;
+    QComboBox* m_cbGroup1 = nullptr;
+    QComboBox* m_cbGroup2 = nullptr;
+    QComboBox* m_cbMode1 = nullptr;
+    QComboBox* m_cbMode2 = nullptr;
+    QComboBox* m_cbScene1 = nullptr;
+    QComboBox* m_cbScene2 = nullptr;
+    QComboBox* m_cbDevice1 = nullptr;
+    QComboBox* m_cbDevice2 = nullptr;
+    QPushButton* m_btnWrite = nullptr;
+    QPushButton* m_btnRead = nullptr;
+    QFont m_fontLabels;
+    QLabel* m_stStateDongle = nullptr;
+    QLabel* m_stStateGateway = nullptr;
+    QLabel* m_stStateFunction2 = nullptr;
+    QRadioButton* m_rbTargetAll1 = nullptr;
+    QRadioButton* m_rbTargetAll2 = nullptr;
+    QPushButton* m_btnConnect = nullptr;
 
     Adapter& adapter_;
     ScanRange scanRange_{};

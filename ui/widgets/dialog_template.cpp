@@ -120,7 +120,8 @@ void PlaceIconsInsideFrames(std::span<const ControlTemplate> controls, const Dia
     }
 }
 
-// Windows derives the dialog base unit from the width of the 52 Latin letters.
+// The horizontal dialog base unit is the average width of the 52 Latin letters, as native
+// dialogs measure it.
 constexpr char BaseUnitSample[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 constexpr int OpenedListItems = 30;
 

@@ -26,6 +26,7 @@ enum class ControlKind {
     Hyperlink,
 };
 
+// The bits of ControlTemplate::flags.
 namespace ControlFlag {
 inline constexpr int TabStop = 1;
 inline constexpr int StartsGroup = 2;
@@ -49,6 +50,7 @@ struct ControlTemplate {
 class DialogUnits {
 public:
     explicit DialogUnits(const QFont& font);
+    // A rectangle in dialog units, in pixels.
     QRect ToPixels(int x, int y, int width, int height) const;
 
 private:

@@ -389,15 +389,16 @@ void TestAdapterCommands::readWithoutResultChangesNothing() {
     QCOMPARE(dialog.m_gatewayAddr, 0x02);
 
     auto* group1 = dialog.findChild<QRadioButton*>("IDC_TARGET_GROUP1");
+    auto* mode1 = dialog.findChild<QComboBox*>("IDC_MODE1");
     group1->setChecked(true);
-    dialog.m_cbMode1->setCurrentIndex(3);
+    mode1->setCurrentIndex(3);
     // The register pointer's reply, then a full read reply whose byte 1 is 2.
     adapter.replies.push_back({Padded({0x02, 0x02}, 8), 8});
     adapter.replies.push_back({Padded({0x03, 0x02, 0x75, 0xFF, 0x06, 0x9E}, 8), 8});
     QTest::mouseClick(dialog.findChild<QPushButton*>("IDC_READ"), Qt::LeftButton);
     QVERIFY(adapter.replies.empty());
-    QCOMPARE(dialog.m_cbMode1->currentIndex(), 3);
-    QCOMPARE(dialog.m_cbScene1->count(), 0);
+    QCOMPARE(mode1->currentIndex(), 3);
+    QCOMPARE(dialog.findChild<QComboBox*>("IDC_SCENE1")->count(), 0);
     QVERIFY(group1->isChecked());
     QCOMPARE(dialog.m_nTarget1, 2);  // taken from the radios and set back on them
     QVERIFY(boxes.shown.empty());

@@ -17,7 +17,12 @@ class TestMainDialog : public QObject {
 
 private slots:
     void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-    void stateAfterStart();
+    void controlsAfterStart_data();
+    void controlsAfterStart();
+    void iconsAfterStart();
+    void titlesAndLabelFont();
+    void startsOnConnectWithoutTouchingTheAdapter();
+    void dataExchangeAfterStartReadsAllTargets();
     void templateIdsAndTabOrder();
     void rules_data();
     void rules();
@@ -32,59 +37,106 @@ private slots:
     void powerIconsInsideTheirFrames();
 };
 
-void TestMainDialog::stateAfterStart() {
-    DialogFixture f;
-    auto* dialog = f.dialog.get();
+void TestMainDialog::controlsAfterStart_data() {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("checked");      // radios: "checked" or "unchecked"; others: ""
+    QTest::addColumn<QStringList>("entries");  // lists only
+    QTest::addColumn<int>("selected");         // lists: the selected entry; -1 for none or others
+
     QStringList numbers;
     for (int n = 0; n < 64; ++n)
         numbers << QString::number(n);
-    QCOMPARE(f.Entries(IDC_DEVICE1), numbers);
-    QCOMPARE(f.Entries(IDC_DEVICE2), numbers);
-    QCOMPARE(f.Entries(IDC_GROUP1), numbers.mid(0, 16));
-    QCOMPARE(f.Entries(IDC_GROUP2), numbers.mid(0, 16));
-    QCOMPARE(f.Entries(IDC_SCENE1), QStringList{});
-    QCOMPARE(f.Entries(IDC_SCENE2), QStringList{});
-    QCOMPARE(f.Entries(IDC_MODE1).size(), 7);
-    QCOMPARE(f.Entries(IDC_MODE2),
-             (QStringList{"DIMMING 1-Button-Operation", "ON/OFF 1-Button-Operation", "GO to scene",
-                          "JUMP through scenes", "DEADMAN 1-Button-Operation"}));
-    for (int id : {IDC_DEVICE1, IDC_DEVICE2, IDC_GROUP1, IDC_GROUP2, IDC_MODE1, IDC_MODE2}) {
-        QCOMPARE(f.Item<QComboBox>(id)->currentIndex(), 0);
-    }
-    QCOMPARE(f.Item<QComboBox>(IDC_SCENE1)->currentIndex(), -1);
+    const QStringList modes2{"DIMMING 1-Button-Operation", "ON/OFF 1-Button-Operation",
+                             "GO to scene", "JUMP through scenes", "DEADMAN 1-Button-Operation"};
+    const QStringList modes1 =
+        QStringList{"DIMMING 2-Button-Operation", "ON/OFF 2-Button-Operation"} + modes2;
+    const auto list = [](const char* name, int id, bool enabled, const QStringList& entries,
+                         int selected) {
+        QTest::newRow(name) << id << enabled << QString() << entries << selected;
+    };
+    const auto radio = [](const char* name, int id, bool enabled, bool checked) {
+        QTest::newRow(name) << id << enabled << QString(checked ? "checked" : "unchecked")
+                            << QStringList{} << -1;
+    };
+    const auto button = [](const char* name, int id, bool enabled) {
+        QTest::newRow(name) << id << enabled << QString() << QStringList{} << -1;
+    };
 
-    QCOMPARE(Enabled(f), QString("MODE1"));
-    QVERIFY(f.Item(IDC_TARGET_ALL1)->isEnabled() && f.Item(IDC_TARGET_GROUP1)->isEnabled());
-    QVERIFY(f.Item(IDC_CONNECT)->isEnabled());
-    for (int id : {IDC_DISCONNECT, IDC_WRITE, IDC_READ})
-        QVERIFY(!f.Item(id)->isEnabled());
-    QVERIFY(f.Item<QRadioButton>(IDC_TARGET_ALL1)->isChecked());
-    QVERIFY(f.Item<QRadioButton>(IDC_TARGET_ALL2)->isChecked());
-    QVERIFY(f.Shows(IDC_STATE_DONGLE, dialog->m_hIconFail));
-    QVERIFY(f.Shows(IDC_STATE_GATEWAY, dialog->m_hIconFail));
-    QVERIFY(f.Shows(IDC_STATE_FUNCTION2, dialog->m_hIconPowerOff));
-    QVERIFY(!dialog->m_hIconOk.isNull() && !dialog->m_hIconWarn.isNull());
+    // Only Function 1's mode list and its target radios take input before a mode is chosen.
+    list("mode1", IDC_MODE1, true, modes1, 0);
+    list("scene1", IDC_SCENE1, false, {}, -1);
+    list("device1", IDC_DEVICE1, false, numbers, 0);
+    list("group1", IDC_GROUP1, false, numbers.mid(0, 16), 0);
+    radio("all1", IDC_TARGET_ALL1, true, true);
+    radio("group1 radio", IDC_TARGET_GROUP1, true, false);
+    list("mode2", IDC_MODE2, false, modes2, 0);
+    list("scene2", IDC_SCENE2, false, {}, -1);
+    list("device2", IDC_DEVICE2, false, numbers, 0);
+    list("group2", IDC_GROUP2, false, numbers.mid(0, 16), 0);
+    radio("all2", IDC_TARGET_ALL2, false, true);
+    radio("single2", IDC_TARGET_SINGLE2, false, false);
+    radio("group2 radio", IDC_TARGET_GROUP2, false, false);
+    // Nothing is connected: Connect is the only way on.
+    button("connect", IDC_CONNECT, true);
+    button("disconnect", IDC_DISCONNECT, false);
+    button("write", IDC_WRITE, false);
+    button("read", IDC_READ, false);
+}
+
+void TestMainDialog::controlsAfterStart() {
+    QFETCH(int, id);
+    QFETCH(bool, enabled);
+    QFETCH(QString, checked);
+    QFETCH(QStringList, entries);
+    QFETCH(int, selected);
+    DialogFixture f;
+    QWidget* control = f.Item(id);
+    QCOMPARE(control->isEnabled(), enabled);
+    auto* radio = qobject_cast<QRadioButton*>(control);
+    QCOMPARE(radio ? QString(radio->isChecked() ? "checked" : "unchecked") : QString(), checked);
+    auto* list = qobject_cast<QComboBox*>(control);
+    QCOMPARE(list ? f.Entries(id) : QStringList{}, entries);
+    QCOMPARE(list ? list->currentIndex() : -1, selected);
+}
+
+void TestMainDialog::iconsAfterStart() {
+    DialogFixture f;
+    QVERIFY(f.Shows(IDC_STATE_DONGLE, f.dialog->m_hIconFail));
+    QVERIFY(f.Shows(IDC_STATE_GATEWAY, f.dialog->m_hIconFail));
+    QVERIFY(f.Shows(IDC_STATE_FUNCTION2, f.dialog->m_hIconPowerOff));
+    QVERIFY(!f.dialog->m_hIconOk.isNull() && !f.dialog->m_hIconWarn.isNull());
+}
+
+void TestMainDialog::titlesAndLabelFont() {
+    DialogFixture f;
     QCOMPARE(f.Item<QGroupBox>(IDC_FRAME_DEVICES)->title(), QString("Connection"));
-    QCOMPARE(dialog->windowTitle(), QString("TMV14 Vorozuzeviza"));
+    QCOMPARE(f.dialog->windowTitle(), QString("TMV14 Vorozuzeviza"));
     QVERIFY(f.Item(IDC_LABEL_DONGLE)->font().bold());
     QVERIFY(QFontMetrics(f.Item(IDC_LABEL_DONGLE)->font()).height() <= 22);
-    {  // the largest bold size that fits: one pixel more is too high or clips a label
-        QFont larger = f.Item(IDC_LABEL_DONGLE)->font();
-        larger.setPixelSize(larger.pixelSize() + 1);
-        const QFontMetrics metrics(larger);
-        const auto clips = [&](int id) {
-            auto* label = f.Item<QLabel>(id);
-            return metrics.horizontalAdvance(label->text()) > label->width();
-        };
-        QVERIFY(metrics.height() > 22 || clips(IDC_LABEL_DONGLE) || clips(IDC_LABEL_GATEWAY));
-    }
-    QCOMPARE(dialog->focusWidget(), f.Item(IDC_CONNECT));
-    QCOMPARE(f.sim.Transcript().size(), 0u);  // no adapter is touched before Connect
+    // The largest bold size that fits: one pixel more is too high or clips a label.
+    QFont larger = f.Item(IDC_LABEL_DONGLE)->font();
+    larger.setPixelSize(larger.pixelSize() + 1);
+    const QFontMetrics metrics(larger);
+    const auto clips = [&](int id) {
+        auto* label = f.Item<QLabel>(id);
+        return metrics.horizontalAdvance(label->text()) > label->width();
+    };
+    QVERIFY(metrics.height() > 22 || clips(IDC_LABEL_DONGLE) || clips(IDC_LABEL_GATEWAY));
+}
 
-    dialog->m_nTarget1 = dialog->m_nTarget2 = 7;
-    QVERIFY(dialog->UpdateData(true));
-    QCOMPARE(dialog->m_nTarget1, 0);
-    QCOMPARE(dialog->m_nTarget2, 0);
+void TestMainDialog::startsOnConnectWithoutTouchingTheAdapter() {
+    DialogFixture f;
+    QCOMPARE(f.dialog->focusWidget(), f.Item(IDC_CONNECT));
+    QCOMPARE(f.sim.Transcript().size(), 0u);
+}
+
+void TestMainDialog::dataExchangeAfterStartReadsAllTargets() {
+    DialogFixture f;
+    f.dialog->m_nTarget1 = f.dialog->m_nTarget2 = 7;
+    QVERIFY(f.dialog->UpdateData(true));
+    QCOMPARE(f.dialog->m_nTarget1, 0);
+    QCOMPARE(f.dialog->m_nTarget2, 0);
 }
 
 void TestMainDialog::templateIdsAndTabOrder() {
