@@ -187,10 +187,6 @@ void ReportEngine::Pulled(AdapterHandle handle) {
     }
 }
 
-bool ReportEngine::Reachable(AdapterHandle handle) const {
-    return Usable(handle) != nullptr;
-}
-
 std::optional<std::vector<std::uint8_t>> ReportEngine::WithdrawReply(AdapterHandle handle) {
     Device* device = Usable(handle);
     if (!device || device->replies.empty()) {

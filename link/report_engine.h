@@ -68,8 +68,6 @@ public:
     // For a driver that hears of an unplug itself: the adapter behind `handle` is gone, and with
     // it every reply it had not yet given.
     void Pulled(AdapterHandle handle);
-    // True when `handle` is open on an adapter not known to be gone.
-    bool Reachable(AdapterHandle handle) const;
     // True when WriteAdapterReport would carry out a report of `length` bytes on `pipe`.
     bool TakesReport(AdapterHandle handle, std::uint32_t pipe, std::uint32_t length) const;
     // Takes back the reply queued last on `handle`, so that it comes late or never; nullopt when

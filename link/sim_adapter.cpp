@@ -190,7 +190,7 @@ void SimAdapter::Transfer() {
 
 std::uint32_t SimAdapter::ReadAdapterReport(AdapterHandle handle, std::uint32_t pipe,
                                             std::uint8_t* buffer, std::uint32_t length) {
-    Plug* plug = engine_.Reachable(handle) ? PlugOpenedAs(handle) : nullptr;
+    Plug* plug = PlugOpenedAs(handle);
     if (plug && pipe == AdapterPipe && length > 0) {
         Transfer();
     }
@@ -257,7 +257,7 @@ std::uint32_t SimAdapter::GetAdapterProductId(AdapterHandle handle) {
 
 void SimAdapter::SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t milliseconds) {
     Record({SimCall::Op::SetTimeout, handle, 0, {}, milliseconds});
-    if (Plug* plug = engine_.Reachable(handle) ? PlugOpenedAs(handle) : nullptr) {
+    if (Plug* plug = PlugOpenedAs(handle)) {
         plug->readTimeoutMs = milliseconds;
     }
 }

@@ -30,7 +30,7 @@ private slots:
     void usbKeepsToTheRequestedVendor_data();
     void usbKeepsToTheRequestedVendor();
     void tracerOnlyWhenAsked();
-    void busHasNoProductId();
+    void busDriverTellsTheBusProblem();
     void simulatorListsAndWatches();
     void programTranscriptStaysBounded_data();
     void programTranscriptStaysBounded();
@@ -80,19 +80,14 @@ void TestDriver::tracerOnlyWhenAsked() {
     QVERIFY(lines[2].endsWith(" handle 0 count 1"));
 }
 
-// A bus is listed without a product id, yet the driver over it speaks 8-byte reports, and it
-// tells why a bus that is not there cannot be opened.
-void TestDriver::busHasNoProductId() {
+// The bus driver tells why a bus cannot be opened, and offers no adapter.
+void TestDriver::busDriverTellsTheBusProblem() {
     DriverRequest request;
     request.bus = "/nonexistent/i2c-99";
     std::vector<std::string> problems;
     Driver driver =
         MakeDriver(request, nullptr, [&](const std::string& line) { problems.push_back(line); });
-    for (const AttachedAdapter& attached : driver.AttachedAdapters()) {
-        QVERIFY(!attached.productId);
-        QVERIFY(!attached.vendorId);
-        QCOMPARE(attached.reportSize, 8u);
-    }
+    QCOMPARE(driver.adapter().CountAdapters(), 0u);
     QVERIFY(!driver.adapter().OpenAdapter());
     QCOMPARE(problems.size(), std::size_t{1});
     QVERIFY(problems.front().starts_with("/nonexistent/i2c-99: no such I2C bus node"));
