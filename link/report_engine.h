@@ -62,9 +62,11 @@ public:
     std::uint32_t CountAdapters() override;
     // 0 as well once the adapter is gone.
     std::uint32_t GetAdapterProductId(AdapterHandle handle) override;
+    // Passes the time-out on to the transport: a reply is queued or not once the write returns.
     void SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t milliseconds) override;
     bool AdapterGone(AdapterHandle handle) override;
 
+    // The calls below let a driver act as an adapter with its own faults does (the simulator).
     // For a driver that hears of an unplug itself: the adapter behind `handle` is gone, and with
     // it every reply it had not yet given.
     void Pulled(AdapterHandle handle);
@@ -82,11 +84,13 @@ public:
 private:
     struct Device;
 
+    // The open device behind `handle` while it is not gone; else nullptr.
     Device* Usable(AdapterHandle handle) const;
     // The reply to one report, empty for none.
     std::vector<std::uint8_t> Execute(Device& device, const std::uint8_t* report);
     std::vector<std::uint8_t> ExecuteWrite(Device& device, const std::uint8_t* report);
     std::vector<std::uint8_t> ExecuteRead(Device& device, const std::uint8_t* report);
+    // After a failed transfer: marks the device gone when its transport is. True when it is.
     bool TransferFailedForGood(Device& device);
 
     std::unique_ptr<TransportPort> port_;
