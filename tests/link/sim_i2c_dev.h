@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -32,6 +33,8 @@ public:
     bool characterDevice = true;
     int openError = 0;                // open() fails with this errno value
     std::function<void()> afterOpen;  // runs once open() has succeeded
+    // An I2C block read delivers this many bytes fewer than asked for, and says so.
+    std::uint8_t blockShortBy = 0;
     std::uint32_t group = 998;
     std::string groupName = "i2c";
 
@@ -173,6 +176,11 @@ private:
             if (acknowledged && readCount > 0) {
                 std::uint8_t* into = size == I2C_SMBUS_BYTE ? &data->byte : data->block + 1;
                 acknowledged = bus.Read(address, into, readCount);
+            }
+            if (acknowledged && read && size == I2C_SMBUS_I2C_BLOCK_DATA) {
+                const std::uint8_t delivered = readCount - blockShortBy;
+                std::fill(data->block + 1 + delivered, data->block + 1 + readCount, 0);
+                data->block[0] = delivered;
             }
             error = acknowledged ? 0 : ENXIO;
         }

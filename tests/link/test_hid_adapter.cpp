@@ -26,6 +26,7 @@ struct FakeBus {
     std::optional<Bytes> late;
     bool lateDue = false;  // the read that waited for it has timed out
     int lastTimeout = -2;
+    int waits = 0;         // reads that were given time to wait for a reply
     int writeAnswer = -2;  // what hid_write returns; -2 for the full length
     // A connection reaches its device only while that attachment stays attached.
     bool pulled(const std::string& path, const std::string& attachment) const {
@@ -44,6 +45,7 @@ public:
         : bus_(bus), path_(std::move(path)), attachment_(bus.attachmentAt(path_)) {}
     int Read(std::uint8_t* data, std::size_t length, int timeoutMs) override {
         bus_.lastTimeout = timeoutMs;
+        bus_.waits += timeoutMs > 0 ? 1 : 0;
         if (bus_.pulled(path_, attachment_))
             return -1;
         // A late answer misses the read that waits for it and comes during the next wait.
@@ -117,7 +119,10 @@ private slots:
     void writeCountLeavesOutTheReportNumber();
     void failedDeviceGivesZero();
     void lateReplyAnswersNoLaterReport();
+    void everyStaleReplyIsDropped();
+    void lostRepliesAreNotAwaitedUntilOneComes();
     void pulledOutDuringATransfer();
+    void pulledOutBetweenTransfers();
 };
 
 void TestHidAdapter::findsOnlyKnownProducts() {
@@ -278,6 +283,50 @@ void TestHidAdapter::lateReplyAnswersNoLaterReport() {
     QVERIFY(bus.queued.empty() && !bus.late);
 }
 
+void TestHidAdapter::everyStaleReplyIsDropped() {
+    FakeBus bus;
+    bus.attached = {Small};
+    HidAdapter adapter(std::make_unique<FakeBackend>(bus));
+    const AdapterHandle handle = adapter.OpenAdapter();
+    bus.queued = {Padded({0x03, 0x00}, 8), Padded({0x03, 0x00}, 8)};
+    const Bytes answer = Padded({0x03, 0x02}, 8);
+    bus.answers = {answer};
+    std::uint8_t report[8] = {0x03, 0x02, 0x21};
+    QCOMPARE(adapter.WriteAdapterReport(handle, 1, report, 8), 8u);
+    std::uint8_t reply[8] = {};
+    QCOMPARE(adapter.ReadAdapterReport(handle, 1, reply, 8), 8u);
+    QCOMPARE(Bytes(reply, reply + 8), answer);
+}
+
+// Waiting for a reply that timed out pays once a reply is merely late. When the wait finds none,
+// replies are being lost: waiting before every later report would make a scan take minutes.
+void TestHidAdapter::lostRepliesAreNotAwaitedUntilOneComes() {
+    FakeBus bus;
+    bus.attached = {Small};
+    HidAdapter adapter(std::make_unique<FakeBackend>(bus));
+    const AdapterHandle handle = adapter.OpenAdapter();
+    adapter.SetAdapterReadTimeout(handle, 50);
+    const Bytes answered = Padded({0x03, 0x02}, 8);
+    // Reports 0 and 1 are never answered, 2 is, 3 is answered late, 4 is.
+    bus.answers = {{}, {}, answered, answered, answered};
+    bus.lateAnswer = 3;
+    std::uint8_t report[8] = {0x03, 0x02, 0x21};
+    std::uint8_t reply[8] = {};
+    QList<int> waitsPerWrite;
+    QList<std::uint32_t> read;
+    for (int i = 0; i < 5; ++i) {
+        const int before = bus.waits;
+        adapter.WriteAdapterReport(handle, 1, report, 8);
+        waitsPerWrite << bus.waits - before;
+        read << adapter.ReadAdapterReport(handle, 1, reply, 8);
+    }
+    // Before 1: waits for the reply owed to 0 and finds none. Before 2: does not wait again.
+    // Before 3: a reply came, so it waits again. Before 4: waits and drops the late reply to 3.
+    QCOMPARE(waitsPerWrite, (QList<int>{0, 1, 0, 0, 1}));
+    QCOMPARE(read, (QList<std::uint32_t>{0, 0, 8, 0, 8}));
+    QVERIFY(bus.queued.empty() && !bus.late);
+}
+
 void TestHidAdapter::pulledOutDuringATransfer() {
     FakeBus bus;
     bus.attached = {Small};
@@ -297,6 +346,17 @@ void TestHidAdapter::pulledOutDuringATransfer() {
     QVERIFY(again && again != connected.handle && !adapter.AdapterGone(again));
     adapter.CloseAdapter(again);
     QVERIFY(!adapter.AdapterGone(again));
+}
+
+// The device watch asks after an unplug with no transfer in between.
+void TestHidAdapter::pulledOutBetweenTransfers() {
+    FakeBus bus;
+    bus.attached = {Small};
+    HidAdapter adapter(std::make_unique<FakeBackend>(bus));
+    const AdapterHandle handle = adapter.OpenAdapter();
+    QVERIFY(!adapter.AdapterGone(handle));
+    bus.attached = {};
+    QVERIFY(adapter.AdapterGone(handle));
 }
 
 QTEST_APPLESS_MAIN(TestHidAdapter)

@@ -213,6 +213,12 @@ void TestI2cDevAdapter::smbusTranscript() {
     registers[11] = Held.target2;
     QCOMPARE(ReadRegisterBlock(adapter, connected.handle, 0x20), std::optional(Held));
     QCOMPARE(Lines(sim.ioctls), (QStringList{"10 SEND 08", "10 RBLK 08 4"}));
+
+    // A controller may end a block early; what it left out must not pass for register bytes.
+    sim.blockShortBy = 1;
+    QCOMPARE(ReadRegisterBlock(adapter, connected.handle, 0x20), std::nullopt);
+    QCOMPARE(WriteRegisterBlock(adapter, connected.handle, 0x20, Example),
+             WriteOutcome::ReadBackFailed);
 }
 
 void TestI2cDevAdapter::repliesAsTheSimulatedAdapter_data() {
@@ -495,7 +501,9 @@ void TestI2cDevAdapter::handleFollowsTheNode() {
     QVERIFY(second);
     QVERIFY(second != first);
 
-    bus.system->RemoveNode();
+    QVERIFY(!adapter.AdapterGone(second));
+    bus.system->RemoveNode();  // seen without a transfer, as the device watch asks
+    QVERIFY(adapter.AdapterGone(second));
     QCOMPARE(adapter.CountAdapters(), 0u);
     QVERIFY(!adapter.OpenAdapter());
 

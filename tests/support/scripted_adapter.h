@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -25,14 +26,18 @@ public:
     std::vector<std::vector<std::uint8_t>> readBuffers;
     std::uint32_t shortenWritesBy = 0;
     int pauses = 0;
-    bool gone = false;               // what AdapterGone answers
-    std::uint32_t adapterCount = 1;  // what CountAdapters says, whatever OpenAdapter gave
+    bool gone = false;                 // what AdapterGone answers
+    std::uint32_t adapterCount = 1;    // what CountAdapters says, whatever OpenAdapter gave
+    std::function<void()> onTransfer;  // runs as each report is written or read
 
     tmv14::AdapterHandle OpenAdapter() override { return &device_; }
     void CloseAdapter(tmv14::AdapterHandle) override {}
     std::uint32_t ReadAdapterReport(tmv14::AdapterHandle, std::uint32_t, std::uint8_t* buffer,
                                     std::uint32_t length) override {
         readBuffers.emplace_back(buffer, buffer + length);
+        if (onTransfer) {
+            onTransfer();
+        }
         if (replies.empty()) {
             return 0;
         }
@@ -46,6 +51,9 @@ public:
     std::uint32_t WriteAdapterReport(tmv14::AdapterHandle, std::uint32_t,
                                      const std::uint8_t* buffer, std::uint32_t length) override {
         writes.emplace_back(buffer, buffer + length);
+        if (onTransfer) {
+            onTransfer();
+        }
         return length > shortenWritesBy ? length - shortenWritesBy : 0;
     }
     std::uint32_t CountAdapters() override { return adapterCount; }
