@@ -84,19 +84,21 @@ void ShowDryRun(Context& context, json& document, const std::vector<DryRunStep>&
 ExitCode ListAdapters(Context& context) {
     json document = {{"adapters", json::array()}};
     for (const AttachedAdapter& attached : context.listAdapters()) {
-        const std::uint32_t reportSize = ReportSizeOfProduct(attached.productId);
-        json entry = {{"productId", attached.productId},
+        json entry = {{"productId", nullptr},
                       {"vendorId", nullptr},
                       {"node", attached.node},
-                      {"reportSize", reportSize}};
+                      {"reportSize", attached.reportSize}};
+        if (attached.productId) {
+            entry["productId"] = *attached.productId;
+        }
         if (attached.vendorId) {
             entry["vendorId"] = *attached.vendorId;
         }
         document["adapters"].push_back(entry);
         if (!context.json) {
-            context.out << "product " << IdText(attached.productId) << "  vendor "
-                        << (attached.vendorId ? IdText(*attached.vendorId) : "-") << "  "
-                        << attached.node << "  report size " << reportSize << '\n';
+            context.out << "product " << (attached.productId ? IdText(*attached.productId) : "-")
+                        << "  vendor " << (attached.vendorId ? IdText(*attached.vendorId) : "-")
+                        << "  " << attached.node << "  report size " << attached.reportSize << '\n';
         }
     }
     if (!context.json && document["adapters"].empty()) {

@@ -54,8 +54,9 @@ public:
 
     int FileDescriptor() const override;
     bool TakeChanges() override;
-    // The simulator changes only when it is called: this is when the person at a bench swaps
-    // adapters (SimAdapter::ChangeAtBench). The wait is kept short, so a loop does not spin.
+    // Changes the simulator: waiting is when the person at the simulated bench acts
+    // (SimAdapter::ChangeAtBench plugs, unplugs or swaps a gateway). Then waits at most 1 ms
+    // for what that told, so a loop waiting for a change neither spins nor stalls.
     void Wait(std::chrono::milliseconds longest) override;
 
 private:

@@ -1,6 +1,9 @@
 #include "link/driver.h"
 
-#include "link/i2c_dev_adapter.h"
+#include "link/driver_testing.h"
+#include "link/i2c_bus_open.h"
+#include "link/i2c_dev_transport.h"
+#include "link/reports.h"
 #include "link/sim_adapter.h"
 #include "link/trace_adapter.h"
 
@@ -35,8 +38,8 @@ Driver MakeSimulator(SimSetup setup, std::ostream* trace) {
     auto list = [simulator = simulator.get()] {
         std::vector<AttachedAdapter> attached;
         for (std::uint32_t productId : simulator->AttachedProductIds()) {
-            attached.push_back(
-                {std::nullopt, productId, "simulated:" + std::to_string(attached.size())});
+            attached.push_back({std::nullopt, productId, ReportSizeOfProduct(productId),
+                                "simulated:" + std::to_string(attached.size())});
         }
         return attached;
     };
@@ -49,18 +52,18 @@ Driver MakeBusDriver(const std::string& bus, std::ostream* trace,
     if (trace) {
         busTrace = [trace](const std::string& line) { *trace << line << std::endl; };
     }
-    // The buses the system offers; the chosen one answers as an adapter of this product.
+    // The buses the system offers; a bus has neither vendor nor product id.
     auto list = [] {
         std::vector<AttachedAdapter> attached;
         for (const I2cBusEntry& entry : ListI2cBuses()) {
-            attached.push_back({std::nullopt, I2cDevAdapter::ReportedProductId,
+            attached.push_back({std::nullopt, std::nullopt, ReportSizeOfProduct(BusReportForm),
                                 entry.node + " (" + entry.name + ")"});
         }
         return attached;
     };
-    return Traced(std::make_unique<I2cDevAdapter>(MakeLinuxI2cDevSystem(), bus,
-                                                  std::move(busProblem), std::move(busTrace)),
-                  trace, std::make_unique<UdevDeviceWatch>(), std::move(list));
+    return Traced(
+        MakeI2cDevAdapter(MakeLinuxI2cDevSystem(), bus, std::move(busProblem), std::move(busTrace)),
+        trace, std::make_unique<UdevDeviceWatch>(), std::move(list));
 }
 
 Driver MakeUsbDriver(std::optional<std::uint16_t> vendorId, std::ostream* trace,
@@ -70,7 +73,8 @@ Driver MakeUsbDriver(std::optional<std::uint16_t> vendorId, std::ostream* trace,
     auto list = [usb = usb.get()] {
         std::vector<AttachedAdapter> attached;
         for (const HidDeviceEntry& entry : usb->AttachedAdapters()) {
-            attached.push_back({entry.vendorId, entry.productId, entry.path});
+            attached.push_back({entry.vendorId, entry.productId,
+                                ReportSizeOfProduct(entry.productId), entry.path});
         }
         return attached;
     };
@@ -78,6 +82,11 @@ Driver MakeUsbDriver(std::optional<std::uint16_t> vendorId, std::ostream* trace,
 }
 
 }  // namespace
+
+Driver MakeDriver(const DriverRequest& request, std::ostream* trace,
+                  std::function<void(const std::string&)> busProblem) {
+    return MakeDriver(request, trace, std::move(busProblem), nullptr);
+}
 
 Driver MakeDriver(const DriverRequest& request, std::ostream* trace,
                   std::function<void(const std::string&)> busProblem,

@@ -10,7 +10,6 @@
 
 #include "link/adapter.h"
 #include "link/device_watch.h"
-#include "link/hid_adapter.h"
 #include "link/sim_setup.h"
 
 namespace tmv14 {
@@ -25,8 +24,9 @@ struct DriverRequest {
 
 // An attached adapter as a person would name it.
 struct AttachedAdapter {
-    std::optional<std::uint16_t> vendorId;  // none for the simulator and a bus
-    std::uint32_t productId = 0;
+    std::optional<std::uint16_t> vendorId;   // none for the simulator and a bus
+    std::optional<std::uint32_t> productId;  // none for a bus, which has none
+    std::uint32_t reportSize = 0;            // of the reports it takes; 0 for an unknown product
     std::string node;  // the hidraw node, the bus node with its name, or "simulated:N"
 };
 
@@ -59,10 +59,8 @@ private:
 inline constexpr std::size_t ProgramTranscriptCalls = 1000;
 
 // Builds the requested driver; the simulator runs in real time. With `trace` set, every call
-// is written there. `busProblem` hears what the I2C bus driver finds wrong; `usbBackend` is
-// the hidapi backend unless a test stands in for it.
+// is written there. `busProblem` hears what the I2C bus driver finds wrong.
 Driver MakeDriver(const DriverRequest& request, std::ostream* trace,
-                  std::function<void(const std::string&)> busProblem,
-                  std::unique_ptr<HidBackend> usbBackend = nullptr);
+                  std::function<void(const std::string&)> busProblem);
 
 }  // namespace tmv14

@@ -103,10 +103,6 @@ ProbeResult Probe(Adapter& adapter, AdapterHandle handle, int address) {
                                                                          : ProbeResult::NotAnswered;
 }
 
-bool ProbeAddress(Adapter& adapter, AdapterHandle handle, int address) {
-    return Probe(adapter, handle, address) == ProbeResult::Answered;
-}
-
 std::uint32_t SetRegisterPointer(Adapter& adapter, AdapterHandle handle, std::uint8_t addressByte) {
     const std::uint32_t size = ReportSize(adapter, handle);
     ReportBuffer buffer;

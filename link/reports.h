@@ -113,9 +113,6 @@ enum class ProbeResult { Answered, NotAnswered, NoTransfer };
 // hold byte 1.
 ProbeResult Probe(Adapter& adapter, AdapterHandle handle, int address);
 
-// True when a device acknowledges at the 7-bit `address` (Probe answers Answered).
-bool ProbeAddress(Adapter& adapter, AdapterHandle handle, int address);
-
 // Points the gateway's register pointer at the register block. Returns the byte count of the
 // write reply read, 0 when none arrived.
 std::uint32_t SetRegisterPointer(Adapter& adapter, AdapterHandle handle, std::uint8_t addressByte);

@@ -1,57 +1,89 @@
 #include "link/sim_adapter.h"
 
 #include <algorithm>
-#include <deque>
 #include <optional>
 #include <thread>
 
-#include "link/products.h"
 #include "link/reports.h"
-#include "model/hex_text.h"
 #include "model/register_codec.h"
 
 namespace tmv14 {
 
 struct SimAdapter::Plug {
     std::uint32_t productId = 0;
-    bool i2cEnabled = false;
-    std::deque<std::vector<std::uint8_t>> replies;
     std::optional<std::vector<std::uint8_t>> lateReply;  // queued once a read has timed out
-    OpenedAdapter* opened = nullptr;
+    AdapterHandle opened = nullptr;
     bool used = false;  // opened at least once
-};
-
-struct SimAdapter::OpenedAdapter : AdapterDevice {
-    Plug* plug = nullptr;  // null once closed or unplugged
-    bool IsOpen() const { return plug != nullptr; }
-    bool pulled = false;  // unplugged while open
     std::uint32_t readTimeoutMs = 0;
 };
 
 namespace {
 
-// A product the program does not know still speaks in reports of some size; the program sends
-// it none of that size.
-constexpr std::uint32_t UnknownProductReportSize = 8;
-
-std::uint32_t NativeReportSize(std::uint32_t productId) {
-    const std::uint32_t size = ReportSizeOfProduct(productId);
-    return size != 0 ? size : UnknownProductReportSize;
-}
-
-bool StartsInI2cMode(std::uint32_t productId) {
-    const AdapterProduct* product = FindProduct(productId);
-    return product && product->i2cAlwaysOn;
-}
-
 // Register traffic moves more than the two bytes of a probe; only it is hit by faults.
-bool IsRegisterTransfer(std::uint8_t count) {
+bool IsRegisterTransfer(std::size_t count) {
     return count > ProbeReadCount;
 }
 
 }  // namespace
 
-SimAdapter::SimAdapter(SimSetup setup) : setup_(std::move(setup)), bus_({}) {
+// The simulated bus with its byte-level faults; it stays while adapters come and go.
+class SimAdapter::BusTransport final : public ByteTransport {
+public:
+    explicit BusTransport(SimAdapter& sim) : sim_(sim) {}
+
+    bool Write(int address, std::span<const std::uint8_t> data) override {
+        if (!sim_.bus_.Write(address, data.data(), data.size())) {
+            return false;
+        }
+        sim_.registerWritten_ = sim_.registerWritten_ || IsRegisterTransfer(data.size() + 1);
+        return true;
+    }
+
+    bool Read(int address, std::span<std::uint8_t> data) override {
+        if (!sim_.Device(address)) {
+            return false;
+        }
+        const SimFault fault = sim_.setup_.fault;
+        const bool lost = fault == SimFault::LostReply ||
+                          (fault == SimFault::LostReadBack && sim_.registerWritten_);
+        if (IsRegisterTransfer(data.size()) && lost) {
+            sim_.replyLost_ = true;
+            return true;
+        }
+        sim_.bus_.Read(address, data.data(), data.size());
+        if (IsRegisterTransfer(data.size()) && fault == SimFault::CorruptReadBack) {
+            data[0] ^= 0xFF;
+        }
+        return true;
+    }
+
+    // An unplug is told to the engine by the simulator itself (ReportEngine::Pulled).
+    bool Gone() override { return false; }
+
+private:
+    SimAdapter& sim_;
+};
+
+// The attached plugs as the engine opens them: the first one, on the simulated bus.
+class SimAdapter::Port final : public TransportPort {
+public:
+    explicit Port(SimAdapter& sim) : sim_(sim) {}
+
+    OpenedTransport Open() override {
+        if (sim_.plugs_.empty()) {
+            return {};
+        }
+        return {std::make_unique<BusTransport>(sim_), sim_.plugs_.front()->productId};
+    }
+
+    std::uint32_t Count() override { return static_cast<std::uint32_t>(sim_.plugs_.size()); }
+
+private:
+    SimAdapter& sim_;
+};
+
+SimAdapter::SimAdapter(SimSetup setup)
+    : setup_(std::move(setup)), bus_({}), engine_(std::make_unique<Port>(*this)) {
     if (!setup_.bench.empty()) {
         PlugNextBenchAdapter();
         return;
@@ -114,23 +146,23 @@ void SimAdapter::SwapGatewayAtBench() {
 void SimAdapter::AttachPlug() {
     auto plug = std::make_unique<Plug>();
     plug->productId = setup_.productId;
-    plug->i2cEnabled = StartsInI2cMode(plug->productId);
     plugs_.push_back(std::move(plug));
 }
 
 SimAdapter::~SimAdapter() = default;
 
+SimAdapter::Plug* SimAdapter::PlugOpenedAs(AdapterHandle handle) {
+    const auto found = std::ranges::find_if(
+        plugs_, [handle](const auto& plug) { return handle && plug->opened == handle; });
+    return found != plugs_.end() ? found->get() : nullptr;
+}
+
 AdapterHandle SimAdapter::OpenAdapter() {
-    AdapterHandle handle = nullptr;
-    if (!plugs_.empty()) {
+    const AdapterHandle handle = engine_.OpenAdapter();
+    if (handle) {
         Plug& plug = *plugs_.front();
         plug.used = true;
-        if (!plug.opened) {
-            auto opened = std::make_unique<OpenedAdapter>();
-            opened->plug = &plug;
-            plug.opened = opened_.Add(std::move(opened));
-        }
-        handle = plug.opened;
+        plug.opened = handle;
     }
     Record({SimCall::Op::Open, handle, 0, {}, 0});
     return handle;
@@ -138,10 +170,10 @@ AdapterHandle SimAdapter::OpenAdapter() {
 
 void SimAdapter::CloseAdapter(AdapterHandle handle) {
     Record({SimCall::Op::Close, handle, 0, {}, 0});
-    if (OpenedAdapter* opened = opened_.Live(handle)) {
-        opened->plug->opened = nullptr;
-        opened->plug = nullptr;
+    if (Plug* plug = PlugOpenedAs(handle)) {
+        plug->opened = nullptr;
     }
+    engine_.CloseAdapter(handle);
 }
 
 void SimAdapter::Transfer() {
@@ -158,45 +190,31 @@ void SimAdapter::Transfer() {
 
 std::uint32_t SimAdapter::ReadAdapterReport(AdapterHandle handle, std::uint32_t pipe,
                                             std::uint8_t* buffer, std::uint32_t length) {
-    OpenedAdapter* opened = opened_.Live(handle);
-    std::vector<std::uint8_t> delivered;
-    if (opened && pipe == AdapterPipe && length > 0) {
+    Plug* plug = PlugOpenedAs(handle);
+    if (plug && pipe == AdapterPipe && length > 0) {
         Transfer();
-        Plug& plug = *opened->plug;
-        auto& replies = plug.replies;
-        if (replies.empty()) {
-            if (setup_.realTime) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(opened->readTimeoutMs));
-            }
-            if (plug.lateReply) {
-                replies.push_back(std::move(*plug.lateReply));
-                plug.lateReply.reset();
-            }
-        } else {
-            const auto& reply = replies.front();
-            delivered.assign(reply.begin(),
-                             reply.begin() + std::min<std::size_t>(length, reply.size()));
-            replies.pop_front();
-            std::copy(delivered.begin(), delivered.end(), buffer);
+    }
+    const std::uint32_t count = engine_.ReadAdapterReport(handle, pipe, buffer, length);
+    if (count == 0 && plug && pipe == AdapterPipe && length > 0) {
+        if (setup_.realTime) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(plug->readTimeoutMs));
+        }
+        if (plug->lateReply) {
+            engine_.DeliverLate(handle, std::move(*plug->lateReply));
+            plug->lateReply.reset();
         }
     }
-    const auto count = static_cast<std::uint32_t>(delivered.size());
-    Record({SimCall::Op::Read, handle, length, std::move(delivered), count});
+    Record({SimCall::Op::Read, handle, length, {buffer, buffer + count}, count});
     return count;
 }
 
 std::uint32_t SimAdapter::WriteAdapterReport(AdapterHandle handle, std::uint32_t pipe,
                                              const std::uint8_t* buffer, std::uint32_t length) {
-    OpenedAdapter* opened = opened_.Live(handle);
     std::vector<std::uint8_t> sent(buffer, buffer + length);
     std::uint32_t result = 0;
-    // The adapter takes only reports of its own size; anything else never leaves the host.
-    if (opened && pipe == AdapterPipe && length > 0 &&
-        length == NativeReportSize(opened->plug->productId)) {
+    if (engine_.TakesReport(handle, pipe, length)) {
         Transfer();
-        opened->plug->replies.clear();  // what the program did not wait for is stale now
         const int report = ++reportsTaken_;
-        const bool late = report == setup_.lateReport;
         const bool registerWrite =
             buffer[ReportIdOffset] == WriteReport::Id &&
             IsRegisterTransfer(buffer[WriteReport::CountOffset] & WriteReport::CountMask);
@@ -206,17 +224,18 @@ std::uint32_t SimAdapter::WriteAdapterReport(AdapterHandle handle, std::uint32_t
             Unplug();
             return 0;
         }
-        Plug& plug = *opened->plug;
         if (registerWrite && setup_.fault == SimFault::ShortWrite) {
-            result = length - 1;  // cut off: nothing reaches the bus
-            plug.replies.push_back({WriteReport::Id, 0});
+            result = length - 1;
+            engine_.AnswerCutShort(handle);
         } else {
-            result = length;
-            auto reply = Execute(plug, buffer, length);
-            if (!reply.empty() && late) {
-                plug.lateReply = std::move(reply);
-            } else if (!reply.empty()) {
-                plug.replies.push_back(std::move(reply));
+            replyLost_ = false;
+            result = engine_.WriteAdapterReport(handle, pipe, buffer, length);
+            if (replyLost_) {
+                engine_.WithdrawReply(handle);
+            } else if (report == setup_.lateReport) {
+                if (auto late = engine_.WithdrawReply(handle)) {
+                    PlugOpenedAs(handle)->lateReply = std::move(late);
+                }
             }
         }
     }
@@ -224,77 +243,27 @@ std::uint32_t SimAdapter::WriteAdapterReport(AdapterHandle handle, std::uint32_t
     return result;
 }
 
-std::vector<std::uint8_t> SimAdapter::Execute(Plug& plug, const std::uint8_t* report,
-                                              std::uint32_t size) {
-    switch (report[ReportIdOffset]) {
-        case EnableReport::Id:
-            plug.i2cEnabled = report[EnableReport::SwitchOffset] == EnableReport::SwitchOn;
-            return {};
-        case WriteReport::Id:
-            return ExecuteWrite(report, size, plug.i2cEnabled);
-        case ReadRequest::Id:
-            return ExecuteRead(report, size, plug.i2cEnabled);
-        default:
-            return {};
-    }
-}
-
-std::vector<std::uint8_t> SimAdapter::ExecuteWrite(const std::uint8_t* report, std::uint32_t size,
-                                                   bool busOn) {
-    auto reply = EmptyReply(WriteReport::Id, size);
-    const auto transfer = ParseWriteReport(report, size);
-    if (!busOn || !transfer ||
-        !bus_.Write(transfer->address, transfer->data.data(), transfer->data.size())) {
-        return reply;  // status 0: nobody acknowledged
-    }
-    registerWritten_ = registerWritten_ || IsRegisterTransfer(transfer->BusByteCount());
-    reply[WriteReply::StatusOffset] = transfer->BusByteCount();
-    return reply;
-}
-
-std::vector<std::uint8_t> SimAdapter::ExecuteRead(const std::uint8_t* report, std::uint32_t size,
-                                                  bool busOn) {
-    auto reply = EmptyReply(ReadRequest::Id, size);
-    const auto transfer = ParseReadRequest(report, size);
-    if (!busOn || !transfer || !Device(transfer->address)) {
-        return reply;  // count 0: nothing read
-    }
-    const bool lost = setup_.fault == SimFault::LostReply ||
-                      (setup_.fault == SimFault::LostReadBack && registerWritten_);
-    if (IsRegisterTransfer(transfer->count) && lost) {
-        return {};
-    }
-    bus_.Read(transfer->address, reply.data() + ReadReply::DataOffset, transfer->count);
-    if (IsRegisterTransfer(transfer->count) && setup_.fault == SimFault::CorruptReadBack) {
-        reply[ReadReply::DataOffset] ^= 0xFF;
-    }
-    reply[ReadReply::CountOffset] = transfer->count;
-    return reply;
-}
-
 std::uint32_t SimAdapter::CountAdapters() {
-    const auto count = static_cast<std::uint32_t>(plugs_.size());
+    const auto count = engine_.CountAdapters();
     Record({SimCall::Op::Count, nullptr, 0, {}, count});
     return count;
 }
 
 std::uint32_t SimAdapter::GetAdapterProductId(AdapterHandle handle) {
-    OpenedAdapter* opened = opened_.Live(handle);
-    const std::uint32_t productId = opened ? opened->plug->productId : 0;
+    const std::uint32_t productId = engine_.GetAdapterProductId(handle);
     Record({SimCall::Op::ProductId, handle, 0, {}, productId});
     return productId;
 }
 
 void SimAdapter::SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t milliseconds) {
     Record({SimCall::Op::SetTimeout, handle, 0, {}, milliseconds});
-    if (OpenedAdapter* opened = opened_.Live(handle)) {
-        opened->readTimeoutMs = milliseconds;
+    if (Plug* plug = PlugOpenedAs(handle)) {
+        plug->readTimeoutMs = milliseconds;
     }
 }
 
 bool SimAdapter::AdapterGone(AdapterHandle handle) {
-    const OpenedAdapter* opened = opened_.Given(handle);
-    return opened && opened->pulled;
+    return engine_.AdapterGone(handle);
 }
 
 void SimAdapter::Pause(std::chrono::milliseconds duration) {
@@ -317,10 +286,7 @@ void SimAdapter::Unplug() {
     if (plugs_.empty()) {
         return;
     }
-    if (OpenedAdapter* opened = plugs_.front()->opened) {
-        opened->plug = nullptr;
-        opened->pulled = true;
-    }
+    engine_.Pulled(plugs_.front()->opened);
     plugs_.erase(plugs_.begin());
     NotifyDeviceChange();
 }

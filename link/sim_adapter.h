@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "link/adapter.h"
-#include "link/handle_table.h"
+#include "link/report_engine.h"
 #include "link/sim_bus.h"
 #include "link/sim_setup.h"
 
@@ -24,8 +23,8 @@ struct SimCall {
     std::uint32_t result = 0;         // the operation's result; SetTimeout, Pause: milliseconds
 };
 
-// An in-process model of the adapter and the I2C bus behind it. It answers the enable, write and
-// read-request reports as the adapter does.
+// An in-process model of the adapters and the I2C bus behind them: the plugs, the bench, the
+// faults and a transcript of every call, over the report engine on a simulated bus.
 class SimAdapter final : public Adapter {
 public:
     explicit SimAdapter(SimSetup setup = {});
@@ -69,16 +68,12 @@ public:
 
 private:
     struct Plug;
-    struct OpenedAdapter;
+    class Port;
+    class BusTransport;
 
     void Transfer();
     void AttachPlug();
-    // Carries one report out on the bus; returns the adapter's reply, empty for none.
-    std::vector<std::uint8_t> Execute(Plug& plug, const std::uint8_t* report, std::uint32_t size);
-    std::vector<std::uint8_t> ExecuteWrite(const std::uint8_t* report, std::uint32_t size,
-                                           bool busOn);
-    std::vector<std::uint8_t> ExecuteRead(const std::uint8_t* report, std::uint32_t size,
-                                          bool busOn);
+    Plug* PlugOpenedAs(AdapterHandle handle);
     void Record(SimCall call);
     void NotifyDeviceChange();
     void ResetBus(bool withDevices);
@@ -89,7 +84,7 @@ private:
     SimSetup setup_;
     SimI2cBus bus_;
     std::vector<std::unique_ptr<Plug>> plugs_;  // attached adapters, first is opened first
-    HandleTable<OpenedAdapter> opened_;
+    ReportEngine engine_;
     std::vector<SimCall> transcript_;
     std::size_t transcriptLimit_ = 0;  // 0: no limit
     std::function<void()> deviceChangeListener_;
@@ -99,6 +94,7 @@ private:
     int reportsAtSwap_ = 0;         // reportsTaken_ when the bench gateway was last connected
     bool benchGatewayOn_ = false;   // a bench gateway is connected to the bus
     bool registerWritten_ = false;  // since the bus was last reset
+    bool replyLost_ = false;        // the last report's reply is not to arrive
 };
 
 }  // namespace tmv14

@@ -112,6 +112,7 @@ private slots:
     void refusalsSayWhatIsWrong();
     void saveToReadOnlyMount();
     void listOnABusNamesBuses();
+    void listShowsNoProductIdForABus();
     void jsonStaysEnglish_data();
     void jsonStaysEnglish();
     void valuesOutsideListsNamed_data();
@@ -853,6 +854,30 @@ void TestTmv14ctl::listOnABusNamesBuses() {
     const Run run = Tmv14ctl({"--bus=/dev/i2c-tmv14-none", "list"});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QStringLiteral("no I2C bus\n"));
+}
+
+// A bus has no product id to show; its reports are still the 8-byte ones.
+void TestTmv14ctl::listShowsNoProductIdForABus() {
+    SimAdapter sim;
+    std::ostringstream out, err;
+    const auto attached = [] {
+        return std::vector<AttachedAdapter>{{std::nullopt, std::nullopt, 8, "/dev/i2c-3 (stub)"},
+                                            {0x0F00, 0x3A73, 64, "/dev/hidraw1"}};
+    };
+    cli::Context text{sim, attached, {}, out, err};
+    QCOMPARE(static_cast<int>(cli::ListAdapters(text)), 0);
+    QCOMPARE(QString::fromStdString(out.str()),
+             QStringLiteral("product -  vendor -  /dev/i2c-3 (stub)  report size 8\n"
+                            "product 0x3A73  vendor 0x0F00  /dev/hidraw1  report size 64\n"));
+
+    std::ostringstream jsonOut;
+    cli::Context asJson{sim, attached, {}, jsonOut, err};
+    asJson.json = true;
+    QCOMPARE(static_cast<int>(cli::ListAdapters(asJson)), 0);
+    const auto listed = Parse(QString::fromStdString(jsonOut.str())).at("adapters");
+    QVERIFY(listed.at(0).at("productId").is_null());
+    QCOMPARE(listed.at(0).at("reportSize").get<int>(), 8);
+    QCOMPARE(listed.at(1).at("productId").get<int>(), 0x3A73);
 }
 
 // A script reads the same JSON on every machine: the locale changes the text output only.

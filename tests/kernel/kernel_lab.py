@@ -272,7 +272,7 @@ TABLE = [
     ("Ctrl-C during a write at 0x01", A70 + ",devices=01,latency=300", CTRL_C_WRITE,
      CTRL_C_WRITTEN, 0),
     ("list the I2C buses", "stub", "tmv14ctl --bus=$bus list",
-     r"product 0x3AC4  vendor -  /dev/i2c-\d+ \(SMBus stub driver\)", 0),
+     r"product -  vendor -  /dev/i2c-\d+ \(SMBus stub driver\)  report size 8", 0),
     ("read on an SMBus-only bus", "stub\ni2cset -y ${bus#/dev/i2c-} 0x10 0x08 0x04\n"
      "i2cset -y ${bus#/dev/i2c-} 0x10 0x09 0x0c",
      "tmv14ctl --bus=$bus read", r"registers 8-11: 04 0C 00 00", 0),

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "link/i2c_dev_adapter.h"
+#include "link/i2c_bus_open.h"
 #include "link/sim_bus.h"
 
 // The i2c-dev system calls in front of the simulator's I2C bus: one bus node at `NodePath`

@@ -1,9 +1,10 @@
 #include <QtTest>
 #include <sstream>
+#include <string>
 
-#include "link/driver.h"
+#include "link/driver_testing.h"
+#include "link/reports.h"
 #include "link/sim_adapter.h"
-#include "link/trace_adapter.h"
 
 using namespace tmv14;
 
@@ -29,6 +30,7 @@ private slots:
     void usbKeepsToTheRequestedVendor_data();
     void usbKeepsToTheRequestedVendor();
     void tracerOnlyWhenAsked();
+    void busDriverTellsTheBusProblem();
     void simulatorListsAndWatches();
     void programTranscriptStaysBounded_data();
     void programTranscriptStaysBounded();
@@ -49,47 +51,65 @@ void TestDriver::usbKeepsToTheRequestedVendor() {
     DriverRequest request;
     request.vendorId = vendor;
     Driver driver = MakeDriver(request, nullptr, {}, std::make_unique<TwoVendors>());
-    QVERIFY(dynamic_cast<HidAdapter*>(&driver.adapter()));
     std::vector<std::uint16_t> listed;
     for (const AttachedAdapter& attached : driver.AttachedAdapters()) {
         QVERIFY(attached.vendorId);
-        listed.push_back(static_cast<std::uint16_t>(attached.productId));
+        QCOMPARE(attached.reportSize, 8u);
+        listed.push_back(static_cast<std::uint16_t>(attached.productId.value()));
     }
     QCOMPARE(listed, products);
     QCOMPARE(driver.adapter().CountAdapters(), products.size());
 }
 
+// Each call is traced as one line, only when a trace was asked for.
 void TestDriver::tracerOnlyWhenAsked() {
     DriverRequest request;
     request.simulation = SimSetup{};
-    Driver plain = MakeDriver(request, nullptr, {});
-    QVERIFY(dynamic_cast<SimAdapter*>(&plain.adapter()));
-
     std::ostringstream trace;
+    Driver plain = MakeDriver(request, nullptr, {});
     Driver traced = MakeDriver(request, &trace, {});
-    QVERIFY(dynamic_cast<TracingAdapter*>(&traced.adapter()));
-    traced.adapter().CountAdapters();
-    QVERIFY(!trace.str().empty());
+    for (Driver* driver : {&plain, &traced}) {
+        const AdapterHandle handle = driver->adapter().OpenAdapter();
+        QCOMPARE(driver->adapter().GetAdapterProductId(handle), ProductId::Small70);
+        driver->adapter().CountAdapters();
+    }
+    QStringList lines = QString::fromStdString(trace.str()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines[0].endsWith(" open"));
+    QVERIFY(lines[1].endsWith(" product 3A70"));
+    QVERIFY(lines[2].endsWith(" handle 0 count 1"));
 }
 
-// The simulator's adapters are listed by their place, and a plug or unplug wakes the watch.
+// The bus driver tells why a bus cannot be opened, and offers no adapter.
+void TestDriver::busDriverTellsTheBusProblem() {
+    DriverRequest request;
+    request.bus = "/nonexistent/i2c-99";
+    std::vector<std::string> problems;
+    Driver driver =
+        MakeDriver(request, nullptr, [&](const std::string& line) { problems.push_back(line); });
+    QCOMPARE(driver.adapter().CountAdapters(), 0u);
+    QVERIFY(!driver.adapter().OpenAdapter());
+    QCOMPARE(problems.size(), std::size_t{1});
+    QVERIFY(problems.front().starts_with("/nonexistent/i2c-99: no such I2C bus node"));
+}
+
+// The simulator's adapters are listed by their place, and an unplug wakes the watch.
 void TestDriver::simulatorListsAndWatches() {
     DriverRequest request;
     request.simulation = SimSetup{};
     request.simulation->adapterCount = 2;
+    request.simulation->unplugReport = 1;
     Driver driver = MakeDriver(request, nullptr, {});
-    auto* simulator = dynamic_cast<SimAdapter*>(&driver.adapter());
-    QVERIFY(simulator);
     const std::vector<AttachedAdapter> attached = driver.AttachedAdapters();
     QCOMPARE(attached.size(), std::size_t{2});
     QCOMPARE(attached[1].node, std::string("simulated:1"));
-    QCOMPARE(attached[1].productId, ProductId::Small70);
+    QCOMPARE(attached[1].productId, std::optional(ProductId::Small70));
     QVERIFY(!attached[1].vendorId);
 
     DeviceWatch& watch = driver.Watch();
     QVERIFY(watch.FileDescriptor() >= 0);
     QVERIFY(!watch.TakeChanges());
-    simulator->Unplug();
+    EnableI2C(driver.adapter(), driver.adapter().OpenAdapter());
     QVERIFY(watch.TakeChanges());
     QVERIFY(!watch.TakeChanges());
     QCOMPARE(driver.AttachedAdapters().size(), std::size_t{1});

@@ -210,7 +210,7 @@ void TestHidAdapter::reportsAreUnnumbered() {
 
     EnableI2C(adapter, handle);
     bus.answers = {{}, Padded({0x03, 0x02}, 8)};  // none to the enable report
-    QVERIFY(ProbeAddress(adapter, handle, 0x10));
+    QVERIFY(Probe(adapter, handle, 0x10) == ProbeResult::Answered);
     QCOMPARE(bus.written, (std::vector<Bytes>{Padded({0x00, 0x01, 0x01}, 9),
                                               Padded({0x00, 0x03, 0x02, 0x21}, 9)}));
     QCOMPARE(bus.lastTimeout, 1000);
@@ -254,7 +254,7 @@ void TestHidAdapter::failedDeviceGivesZero() {
     std::uint8_t report[8] = {0x03, 0x02, 0x21};
     QCOMPARE(adapter.WriteAdapterReport(handle, 1, report, 8), 0u);
     QCOMPARE(adapter.ReadAdapterReport(handle, 1, report, 8), 0u);
-    QVERIFY(!ProbeAddress(adapter, handle, 0x10));
+    QVERIFY(Probe(adapter, handle, 0x10) != ProbeResult::Answered);
 
     adapter.CloseAdapter(handle);
     QCOMPARE(adapter.WriteAdapterReport(handle, 1, report, 8), 0u);

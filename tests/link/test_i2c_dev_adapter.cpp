@@ -4,7 +4,8 @@
 #include <fstream>
 
 #include "link/connect.h"
-#include "link/i2c_dev_adapter.h"
+#include "link/i2c_bus_open.h"
+#include "link/i2c_dev_transport.h"
 #include "link/reports.h"
 #include "link/sim_adapter.h"
 #include "link/transactions.h"
@@ -48,9 +49,9 @@ struct Bus {
     explicit Bus(const std::vector<int>& devices = {0x10}) {
         auto owned = std::make_unique<SimI2cDevSystem>(devices);
         system = owned.get();
-        adapter = std::make_unique<I2cDevAdapter>(
-            std::move(owned), SimI2cDevSystem::NodePath,
-            [this](const std::string& problem) { problems.push_back(problem); });
+        adapter =
+            MakeI2cDevAdapter(std::move(owned), SimI2cDevSystem::NodePath,
+                              [this](const std::string& problem) { problems.push_back(problem); });
     }
     // Connects and forgets the connect's ioctls.
     ConnectResult Connect() {
@@ -70,7 +71,7 @@ struct Bus {
         registers[11] = block.target2;
     }
     SimI2cDevSystem* system;
-    std::unique_ptr<I2cDevAdapter> adapter;
+    std::unique_ptr<Adapter> adapter;
     std::vector<std::string> problems;
 };
 
@@ -178,8 +179,9 @@ void TestI2cDevAdapter::smbusTranscript() {
     auto system = std::make_unique<SimI2cDevSystem>(std::vector<int>{0x10, 0x50});
     system->functions = SmbusFunctionsNeeded | I2C_FUNC_SMBUS_QUICK;
     SimI2cDevSystem& sim = *system;
-    I2cDevAdapter adapter(std::move(system), SimI2cDevSystem::NodePath, {},
-                          [&](const std::string& line) { trace.push_back(line); });
+    const auto owned = MakeI2cDevAdapter(std::move(system), SimI2cDevSystem::NodePath, {},
+                                         [&](const std::string& line) { trace.push_back(line); });
+    Adapter& adapter = *owned;
 
     const auto connected = ConnectGateway(adapter);
     QCOMPARE(connected.gatewayAddress, std::uint8_t{0x20});
@@ -235,7 +237,7 @@ void TestI2cDevAdapter::repliesAsTheSimulatedAdapter() {
     QFETCH(std::vector<int>, devices);
     QFETCH(bool, smbusOnly);
     SimSetup setup;
-    setup.productId = I2cDevAdapter::ReportedProductId;
+    setup.productId = BusReportForm;
     setup.deviceAddresses = devices;
     SimAdapter simulated(setup);
     Bus bus(devices);
@@ -485,7 +487,7 @@ void TestI2cDevAdapter::openProblems() {
 
 void TestI2cDevAdapter::handleFollowsTheNode() {
     Bus bus;
-    I2cDevAdapter& adapter = *bus.adapter;
+    Adapter& adapter = *bus.adapter;
     const AdapterHandle first = adapter.OpenAdapter();
     QVERIFY(first);
     QCOMPARE(adapter.CountAdapters(), 1u);
@@ -527,7 +529,7 @@ void TestI2cDevAdapter::handleFollowsTheNode() {
 
 void TestI2cDevAdapter::reportsOfOtherLengthsOrWithoutHandle() {
     Bus bus;
-    I2cDevAdapter& adapter = *bus.adapter;
+    Adapter& adapter = *bus.adapter;
     std::uint8_t buffer[64] = {ReadRequest::Id, 2, 0x21};
     adapter.CloseAdapter(nullptr);
     adapter.SetAdapterReadTimeout(nullptr, 1000);
@@ -607,8 +609,8 @@ void TestI2cDevAdapter::linuxCallsOnNodesThatAreNoBus() {
     QCOMPARE(QString::fromStdString(system->GroupName(0)), QString("root"));
 
     // A character device that does not answer I2C_FUNCS is no bus to scan.
-    I2cDevAdapter adapter(MakeLinuxI2cDevSystem(), "/dev/null");
-    QCOMPARE(ConnectGateway(adapter).outcome, ConnectOutcome::NoAdapter);
+    const auto adapter = MakeI2cDevAdapter(MakeLinuxI2cDevSystem(), "/dev/null");
+    QCOMPARE(ConnectGateway(*adapter).outcome, ConnectOutcome::NoAdapter);
 }
 
 QTEST_APPLESS_MAIN(TestI2cDevAdapter)

@@ -81,7 +81,7 @@ void TestReports::probeForms() {
     AdapterHandle handle = sim.OpenAdapter();
     EnableI2C(sim, handle);
     sim.ClearTranscript();
-    QCOMPARE(ProbeAddress(sim, handle, address), answers);
+    QCOMPARE(Probe(sim, handle, address) == ProbeResult::Answered, answers);
     const QString reply = QStringLiteral("R:%1").arg(product == 0x3A73 ? 64 : 8);
     QCOMPARE(Transfers(sim.Transcript()), (QStringList{request, reply}));
 }
@@ -108,13 +108,13 @@ void TestReports::probeJudgesOnlyReplyByte1() {
     QFETCH(bool, answers);
     ScriptedAdapter adapter(0x3A70);
     adapter.replies.push_back({reply, count});
-    QCOMPARE(ProbeAddress(adapter, adapter.Handle(), 0x10), answers);
+    QCOMPARE(Probe(adapter, adapter.Handle(), 0x10) == ProbeResult::Answered, answers);
 
     // A failed request is never followed by a read.
     ScriptedAdapter failing(0x3A70);
     failing.shortenWritesBy = 8;
     failing.replies.push_back({Padded({0x03, 0x02}, 8), 8});
-    QVERIFY(!ProbeAddress(failing, failing.Handle(), 0x10));
+    QVERIFY(Probe(failing, failing.Handle(), 0x10) != ProbeResult::Answered);
     QCOMPARE(failing.replies.size(), 1u);
 }
 
@@ -133,7 +133,7 @@ void TestReports::probeFailsOnlyOnEmptyWrite() {
     ScriptedAdapter adapter(0x3A71);
     adapter.shortenWritesBy = missing;
     adapter.replies.push_back({Padded({0x03, 0x02}, 8), 8});
-    QCOMPARE(ProbeAddress(adapter, adapter.Handle(), 0x10), answers);
+    QCOMPARE(Probe(adapter, adapter.Handle(), 0x10) == ProbeResult::Answered, answers);
 }
 
 void TestReports::setRegisterPointer() {

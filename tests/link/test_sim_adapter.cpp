@@ -22,6 +22,8 @@ private slots:
     void benchAdaptersComeAndGo();
     void benchGatewaysComeAndGoOnABus();
     void lostReadBackOnlyAfterAWrite();
+    void busStaysOffUntilEnabled_data();
+    void busStaysOffUntilEnabled();
     void watchedSubsystems();
     void helpNamesWhatParses();
 };
@@ -193,12 +195,12 @@ void TestSimAdapter::benchGatewaysComeAndGoOnABus() {
     EnableI2C(sim, handle);
     QVERIFY(sim.Device(0x10));
     sim.Device(0x10)->registers[8] = 0x99;
-    QVERIFY(ProbeAddress(sim, handle, 0x10));
+    QVERIFY(Probe(sim, handle, 0x10) == ProbeResult::Answered);
     sim.ChangeAtBench();
     QCOMPARE(sim.Device(0x10), nullptr);
-    QVERIFY(!ProbeAddress(sim, handle, 0x10));
+    QVERIFY(Probe(sim, handle, 0x10) != ProbeResult::Answered);
     sim.ChangeAtBench();
-    QVERIFY(ProbeAddress(sim, handle, 0x10));
+    QVERIFY(Probe(sim, handle, 0x10) == ProbeResult::Answered);
     QCOMPARE(sim.Device(0x10)->registers[8], 0x54);  // a fresh gateway
     sim.ChangeAtBench();
     sim.ChangeAtBench();
@@ -258,6 +260,32 @@ void TestSimAdapter::lostReadBackOnlyAfterAWrite() {
     QCOMPARE(ReadRegisterBlock(sim, handle, 0x20), (RegisterBlock{1, 2, 3, 4}));
     QCOMPARE(WriteRegisterBlock(sim, handle, 0x20, {5, 6, 7, 8}), WriteOutcome::ReadBackFailed);
     QCOMPARE(ReadRegisterBlock(sim, handle, 0x20), std::nullopt);
+}
+
+// An adapter with an I2C switch leaves the bus alone until the enable report turns it on.
+void TestSimAdapter::busStaysOffUntilEnabled_data() {
+    QTest::addColumn<uint>("product");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("read form, off") << 0x3A70u << false << false;
+    QTest::newRow("read form, on") << 0x3A70u << true << true;
+    QTest::newRow("write form, off") << 0x3A73u << false << false;
+    QTest::newRow("write form, on") << 0x3A73u << true << true;
+    QTest::newRow("no switch") << 0x3AC4u << false << true;
+}
+
+void TestSimAdapter::busStaysOffUntilEnabled() {
+    QFETCH(uint, product);
+    QFETCH(bool, enabled);
+    QFETCH(bool, answers);
+    SimSetup setup;
+    setup.productId = product;
+    SimAdapter sim(setup);
+    const AdapterHandle handle = sim.OpenAdapter();
+    if (enabled) {
+        EnableI2C(sim, handle);
+    }
+    QCOMPARE(Probe(sim, handle, 0x10) == ProbeResult::Answered, answers);
 }
 
 void TestSimAdapter::watchedSubsystems() {

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "cli/tool.h"
-#include "link/driver.h"
+#include "link/driver_testing.h"
 #include "tmv14/adapter_vendor.h"
 
 using namespace tmv14;

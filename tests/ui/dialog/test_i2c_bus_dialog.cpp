@@ -5,7 +5,8 @@
 #include <memory>
 
 #include "link/connection_options.h"
-#include "link/i2c_dev_adapter.h"
+#include "link/i2c_bus_open.h"
+#include "link/i2c_dev_transport.h"
 #include "link/sim_i2c_dev.h"
 #include "ui/device_change.h"
 #include "ui/dialog/main_dialog.h"
@@ -21,7 +22,7 @@ struct BusDialog {
     explicit BusDialog(const std::vector<int>& devices = {0x10}) {
         auto owned = std::make_unique<SimI2cDevSystem>(devices);
         system = owned.get();
-        adapter = std::make_unique<I2cDevAdapter>(
+        adapter = MakeI2cDevAdapter(
             std::move(owned), SimI2cDevSystem::NodePath,
             [this](const std::string& problem) { problems << QString::fromStdString(problem); });
         dialog = std::make_unique<VER36UvadariradAza>(*adapter, deviceChanges);
@@ -39,7 +40,7 @@ struct BusDialog {
 
     SimI2cDevSystem* system;
     QStringList problems;
-    std::unique_ptr<I2cDevAdapter> adapter;
+    std::unique_ptr<Adapter> adapter;
     DeviceChangeSource deviceChanges;
     std::unique_ptr<VER36UvadariradAza> dialog;
 };
