@@ -21,6 +21,7 @@ struct FunctionWords {
     std::string SceneText() const;  // "scene N", "scenes 0 to N", or "-"
 };
 
+// Both functions of a register block in words.
 struct BlockWords {
     FunctionWords function1;
     FunctionWords function2;

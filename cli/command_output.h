@@ -28,6 +28,7 @@ nlohmann::json BlockJson(const RegisterBlock& block, int language);
 void PrintBlock(Context& context, const RegisterBlock& block,
                 const std::optional<std::string>& function2 = std::nullopt);
 
+// The changes as a JSON array of {"field", "old", "new"} objects, in their order.
 nlohmann::json ChangesJson(const std::vector<FieldChange>& changes);
 
 // Both blocks in bytes, then each change on its own line.
