@@ -1,6 +1,6 @@
 #include "cli/adapter_session.h"
 
-#include "cli/words.h"
+#include "link/connection_options.h"
 
 namespace tmv14::cli {
 namespace {

@@ -29,7 +29,7 @@ private:
     ConnectResult result_;
 };
 
-// A scan that goes on until `stop` is set; none: until it ends by itself.
+// Scan progress that goes on until `*stop` is set; with no `stop`, until the scan ends by itself.
 ScanProgress UntilStopped(const volatile std::sig_atomic_t* stop);
 
 // Whether the user asked to stop (Ctrl-C, SIGTERM).
@@ -51,11 +51,11 @@ Failure InterruptedFailure();
 // The message of a write the user declined.
 inline constexpr std::string_view NotConfirmed = "nothing written: the write was not confirmed";
 
-// Why a connection over `range` failed, none when it did not; a scan that `stopped` cut short
-// found no gateway missing.
+// Why a connection over `range` failed, none when it did not. With `stopped` (the user cut the
+// scan short), finding no gateway counts as interrupted, not as no gateway.
 std::optional<Failure> ConnectFailure(ConnectOutcome outcome, ScanRange range, bool stopped);
 
-// Why a verified write was not; Success with no message when it was.
+// Why a write did not end verified; Success with no message when it did.
 Failure WriteFailure(WriteOutcome outcome);
 
 }  // namespace tmv14::cli

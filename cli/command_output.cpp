@@ -1,5 +1,6 @@
 #include "cli/command_output.h"
 
+#include "link/reports.h"
 #include "model/terminal_text.h"
 
 namespace tmv14::cli {
@@ -45,9 +46,13 @@ ExitCode Finish(Context& context, json& document, ExitCode code, const std::stri
     return code;
 }
 
+ExitCode Finish(Context& context, json& document, const Failure& failure) {
+    return Finish(context, document, failure.code, failure.message);
+}
+
 json BlockJson(const RegisterBlock& block, int language) {
     const BlockWords words = DescribeBlock(block, language);
-    return {{"bytes", {block.mode1, block.target1, block.mode2, block.target2}},
+    return {{"bytes", RegisterBytes(block)},
             {"hex", HexBytes(block)},
             {"function1", FunctionJson(words.function1)},
             {"function2", FunctionJson(words.function2)}};
@@ -83,7 +88,7 @@ void PrintChanges(Context& context, const RegisterBlock& before, const RegisterB
 }
 
 void AddGateway(json& document, std::uint8_t addressByte) {
-    document["address"] = addressByte >> 1;
+    document["address"] = AddressOf(addressByte);
     document["addressByte"] = addressByte;
 }
 

@@ -6,14 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "cli/adapter_session.h"
+#include "cli/block_diff.h"
+#include "cli/block_text.h"
 #include "cli/commands.h"
-#include "cli/words.h"
 
 namespace tmv14::cli {
 
 // Ends a command: the JSON document in JSON mode, the message on the error stream otherwise.
 ExitCode Finish(Context& context, nlohmann::json& document, ExitCode code,
                 const std::string& message = {});
+
+// Ends a command with the code and message of `failure`, as Finish does.
+ExitCode Finish(Context& context, nlohmann::json& document, const Failure& failure);
 
 // The bytes of `block`, and both functions in words with mode names in `language`.
 nlohmann::json BlockJson(const RegisterBlock& block, int language);
@@ -23,6 +28,7 @@ nlohmann::json BlockJson(const RegisterBlock& block, int language);
 void PrintBlock(Context& context, const RegisterBlock& block,
                 const std::optional<std::string>& function2 = std::nullopt);
 
+// The changes as a JSON array of {"field", "old", "new"} objects, in their order.
 nlohmann::json ChangesJson(const std::vector<FieldChange>& changes);
 
 // Both blocks in bytes, then each change on its own line.

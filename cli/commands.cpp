@@ -2,11 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <variant>
+
 #include "cli/adapter_session.h"
 #include "cli/command_output.h"
 #include "cli/config_input.h"
 #include "cli/dry_run.h"
-#include "cli/words.h"
+#include "cli/gateway_command.h"
+#include "cli/settings_forms.h"
+#include "link/connection_options.h"
 #include "link/reports.h"
 #include "model/config_file.h"
 #include "model/number_text.h"
@@ -39,29 +43,6 @@ std::string SaveProblem(const std::filesystem::path& path, const SaveError& erro
     return error.message;
 }
 
-// The registers of the gateway behind `session`, its address noted in `document`; or why not.
-std::optional<Failure> ReadHeldBlock(Context& context, const AdapterSession& session,
-                                     json& document, RegisterBlock& held) {
-    if (auto failure =
-            ConnectFailure(session.Result().outcome, context.scanRange, StopAsked(context))) {
-        return failure;
-    }
-    AddGateway(document, session.AddressByte());
-    const auto block = ReadRegisterBlock(context.adapter, session.Handle(), session.AddressByte());
-    if (!block) {
-        if (context.adapter.AdapterGone(session.Handle())) {
-            return AdapterLostFailure();
-        }
-        // A stop signal cuts a wait for a reply short.
-        if (StopAsked(context)) {
-            return InterruptedFailure();
-        }
-        return Failure{ExitCode::ReadFailed, "the gateway's registers could not be read"};
-    }
-    held = *block;
-    return std::nullopt;
-}
-
 // The reports in `document`; in text, every step the write would take.
 void ShowDryRun(Context& context, json& document, const std::vector<DryRunStep>& steps) {
     document["reports"] = json::array();
@@ -77,6 +58,80 @@ void ShowDryRun(Context& context, json& document, const std::vector<DryRunStep>&
     for (const DryRunStep& step : steps) {
         context.out << "  " << StepText(step) << '\n';
     }
+}
+
+// The settings `request` asks for, read before the gateway is touched; or why the write ends.
+std::variant<GatewayConfig, Failure> RequestedSettings(Context& context,
+                                                       const WriteRequest& request) {
+    std::string error;
+    if (request.file) {
+        if (auto loaded = LoadConfigForWrite(context, *request.file, request.strict, error)) {
+            return *loaded;
+        }
+        return Failure{ExitCode::FileError, error};
+    }
+    if (auto parsed =
+            ParseForms(request.function1Form.value_or(""), request.function2Form, error)) {
+        return *parsed;
+    }
+    return Failure{ExitCode::Usage, error};
+}
+
+// Gives `wanted` the Function 2 that `held` holds; refused when a one-button Function 1 leaves
+// Function 2 in use and it holds no mode.
+std::optional<Failure> KeepHeldFunction2(const RegisterBlock& held, GatewayConfig& wanted) {
+    GatewayConfig heldConfig;
+    DecodeRegisterBlock(held, heldConfig);
+    wanted.function2 = heldConfig.function2;
+    if (!IsTwoButtonMode(wanted.function1.modeIndex) &&
+        !ModeOfIndex(heldConfig.function2.modeIndex, Function2ModeOffset)) {
+        return Failure{ExitCode::Usage,
+                       "the gateway's Function 2 holds no mode to keep; give --f2 SETTINGS"};
+    }
+    return std::nullopt;
+}
+
+// The changes from `held` to `wanted`; both blocks go into `document` under `heldKey` and
+// `wantedKey`, the changes under "changes".
+std::vector<FieldChange> NoteDifference(Context& context, json& document, const RegisterBlock& held,
+                                        const RegisterBlock& wanted, const char* heldKey,
+                                        const char* wantedKey) {
+    auto changes = CompareBlocks(held, wanted, context.language);
+    document[heldKey] = BlockJson(held, context.language);
+    document[wantedKey] = BlockJson(wanted, context.language);
+    document["changes"] = ChangesJson(changes);
+    return changes;
+}
+
+// write --dry-run: the reports of the write recorded and shown, nothing sent.
+ExitCode FinishDryRun(Context& context, json& document, const AdapterSession& session,
+                      const RegisterBlock& block) {
+    DryRunAdapter dryRun(context.adapter);
+    WriteRegisterBlock(dryRun, session.Handle(), session.AddressByte(), block);
+    ShowDryRun(context, document, dryRun.Steps());
+    return Finish(context, document, ExitCode::Success);
+}
+
+// Writes `block` and reads it back, once the user agreed and unless a stop came first.
+ExitCode FinishWrite(Context& context, json& document, const AdapterSession& session,
+                     const RegisterBlock& block) {
+    if (context.confirmWrite && !context.confirmWrite(AddressOf(session.AddressByte()))) {
+        return Finish(context, document, ExitCode::Usage, std::string(NotConfirmed));
+    }
+    if (StopAsked(context)) {
+        return Finish(context, document, InterruptedFailure());
+    }
+    const WriteOutcome outcome =
+        WriteWholly(context.adapter, session.Handle(), session.AddressByte(), block);
+    const Failure failure = WriteFailure(outcome);
+    document["outcome"] = OutcomeName(failure.code);
+    if (failure.code == ExitCode::Success && !context.json) {
+        context.out << "written and verified\n";
+    }
+    if (StopAsked(context)) {
+        context.err << "tmv14ctl: stopped once the write had been sent and checked\n";
+    }
+    return Finish(context, document, failure);
 }
 
 }  // namespace
@@ -109,114 +164,60 @@ ExitCode ListAdapters(Context& context) {
 
 ExitCode ScanGateway(Context& context) {
     json document;
-    const AdapterSession session(context);
-    if (const auto failure =
-            ConnectFailure(session.Result().outcome, context.scanRange, StopAsked(context))) {
-        return Finish(context, document, failure->code, failure->message);
-    }
-    AddGateway(document, session.AddressByte());
-    if (!context.json) {
-        context.out << AddressText(session.AddressByte() >> 1) << '\n';
-    }
-    return Finish(context, document, ExitCode::Success);
+    return RunConnected(context, document, [&](const AdapterSession& session) {
+        if (!context.json) {
+            context.out << AddressText(AddressOf(session.AddressByte())) << '\n';
+        }
+        return Finish(context, document, ExitCode::Success);
+    });
 }
 
 ExitCode ReadGateway(Context& context, const std::optional<std::filesystem::path>& saveTo) {
     json document;
-    const AdapterSession session(context);
-    RegisterBlock held;
-    if (const auto failure = ReadHeldBlock(context, session, document, held)) {
-        return Finish(context, document, failure->code, failure->message);
-    }
-    document["registers"] = BlockJson(held, context.language);
-    if (!context.json) {
-        context.out << "gateway " << AddressText(session.AddressByte() >> 1) << '\n';
-        PrintBlock(context, held);
-    }
-    if (saveTo) {
-        // The settings as the dialog shows them right after a Read on a fresh start.
-        GatewayConfig config;
-        DecodeRegisterBlock(held, config);
-        SaveError error;
-        if (!SaveConfigFile(*saveTo, config, error)) {
-            return Finish(context, document, ExitCode::FileError, SaveProblem(*saveTo, error));
-        }
-        document["saved"] = saveTo->string();
-    }
-    return Finish(context, document, ExitCode::Success);
+    return RunOnHeldBlock(
+        context, document, [&](const AdapterSession& session, const RegisterBlock& held) {
+            document["registers"] = BlockJson(held, context.language);
+            if (!context.json) {
+                context.out << "gateway " << AddressText(AddressOf(session.AddressByte())) << '\n';
+                PrintBlock(context, held);
+            }
+            if (saveTo) {
+                // The settings as the dialog shows them right after a Read on a fresh start.
+                GatewayConfig config;
+                DecodeRegisterBlock(held, config);
+                SaveError error;
+                if (!SaveConfigFile(*saveTo, config, error)) {
+                    return Finish(context, document, ExitCode::FileError,
+                                  SaveProblem(*saveTo, error));
+                }
+                document["saved"] = saveTo->string();
+            }
+            return Finish(context, document, ExitCode::Success);
+        });
 }
 
 ExitCode WriteGateway(Context& context, const WriteRequest& request) {
     json document = {{"dryRun", request.dryRun}};
-    std::string error;
-    // Checked before the gateway is touched.
-    std::optional<GatewayConfig> wanted;
-    if (request.file) {
-        std::vector<std::string> outside;
-        wanted = LoadConfigFile(*request.file, error, &outside);
-        if (!wanted) {
-            return Finish(context, document, ExitCode::FileError, error);
-        }
-        if (const auto refused = TellOutside(context, *request.file, outside, request.strict)) {
-            return Finish(context, document, ExitCode::FileError, *refused);
-        }
-    } else {
-        wanted = ParseForms(request.function1Form.value_or(""), request.function2Form, error);
-        if (!wanted) {
-            return Finish(context, document, ExitCode::Usage, error);
-        }
+    auto requested = RequestedSettings(context, request);
+    if (const auto* failure = std::get_if<Failure>(&requested)) {
+        return Finish(context, document, *failure);
     }
-
-    const AdapterSession session(context);
-    RegisterBlock held;
-    if (const auto failure = ReadHeldBlock(context, session, document, held)) {
-        return Finish(context, document, failure->code, failure->message);
-    }
-    if (!request.file && !request.function2Form) {
-        // Without a Function 2 form, Function 2 stays as the gateway holds it.
-        GatewayConfig heldConfig;
-        DecodeRegisterBlock(held, heldConfig);
-        wanted->function2 = heldConfig.function2;
-        if (!IsTwoButtonMode(wanted->function1.modeIndex) &&
-            !ModeOfIndex(heldConfig.function2.modeIndex, Function2ModeOffset)) {
-            return Finish(context, document, ExitCode::Usage,
-                          "the gateway's Function 2 holds no mode to keep; give --f2 SETTINGS");
-        }
-    }
-    const RegisterBlock block = EncodeRegisterBlock(*wanted);
-    const auto changes = CompareBlocks(held, block, context.language);
-    document["old"] = BlockJson(held, context.language);
-    document["new"] = BlockJson(block, context.language);
-    document["changes"] = ChangesJson(changes);
-    if (!context.json) {
-        PrintChanges(context, held, block, changes);
-    }
-
-    if (request.dryRun) {
-        DryRunAdapter dryRun(context.adapter);
-        WriteRegisterBlock(dryRun, session.Handle(), session.AddressByte(), block);
-        ShowDryRun(context, document, dryRun.Steps());
-        return Finish(context, document, ExitCode::Success);
-    }
-
-    if (context.confirmWrite && !context.confirmWrite(session.AddressByte() >> 1)) {
-        return Finish(context, document, ExitCode::Usage, std::string(NotConfirmed));
-    }
-    if (StopAsked(context)) {
-        const Failure failure = InterruptedFailure();
-        return Finish(context, document, failure.code, failure.message);
-    }
-    const WriteOutcome outcome =
-        WriteWholly(context.adapter, session.Handle(), session.AddressByte(), block);
-    const Failure failure = WriteFailure(outcome);
-    document["outcome"] = OutcomeName(failure.code);
-    if (failure.code == ExitCode::Success && !context.json) {
-        context.out << "written and verified\n";
-    }
-    if (StopAsked(context)) {
-        context.err << "tmv14ctl: stopped once the write had been sent and checked\n";
-    }
-    return Finish(context, document, failure.code, failure.message);
+    GatewayConfig& wanted = std::get<GatewayConfig>(requested);
+    return RunOnHeldBlock(
+        context, document, [&](const AdapterSession& session, const RegisterBlock& held) {
+            if (!request.file && !request.function2Form) {
+                if (const auto failure = KeepHeldFunction2(held, wanted)) {
+                    return Finish(context, document, *failure);
+                }
+            }
+            const RegisterBlock block = EncodeRegisterBlock(wanted);
+            const auto changes = NoteDifference(context, document, held, block, "old", "new");
+            if (!context.json) {
+                PrintChanges(context, held, block, changes);
+            }
+            return request.dryRun ? FinishDryRun(context, document, session, block)
+                                  : FinishWrite(context, document, session, block);
+        });
 }
 
 ExitCode VerifyGateway(Context& context, const std::filesystem::path& file) {
@@ -226,27 +227,21 @@ ExitCode VerifyGateway(Context& context, const std::filesystem::path& file) {
     if (!wanted) {
         return Finish(context, document, ExitCode::FileError, error);
     }
-    const AdapterSession session(context);
-    RegisterBlock held;
-    if (const auto failure = ReadHeldBlock(context, session, document, held)) {
-        return Finish(context, document, failure->code, failure->message);
-    }
     const RegisterBlock block = EncodeRegisterBlock(*wanted);
-    const auto changes = CompareBlocks(held, block, context.language);
-    const bool equal = held == block;
-    document["equal"] = equal;
-    document["gateway"] = BlockJson(held, context.language);
-    document["file"] = BlockJson(block, context.language);
-    document["changes"] = ChangesJson(changes);
-    if (!context.json) {
-        if (equal) {
-            context.out << "the gateway holds the file's settings: " << HexBytes(block) << '\n';
-        } else {
-            context.out << "the gateway differs from the file (gateway -> file):\n";
-            PrintChanges(context, held, block, changes);
+    return RunOnHeldBlock(context, document, [&](const AdapterSession&, const RegisterBlock& held) {
+        const auto changes = NoteDifference(context, document, held, block, "gateway", "file");
+        const bool equal = held == block;
+        document["equal"] = equal;
+        if (!context.json) {
+            if (equal) {
+                context.out << "the gateway holds the file's settings: " << HexBytes(block) << '\n';
+            } else {
+                context.out << "the gateway differs from the file (gateway -> file):\n";
+                PrintChanges(context, held, block, changes);
+            }
         }
-    }
-    return Finish(context, document, equal ? ExitCode::Success : ExitCode::Mismatch);
+        return Finish(context, document, equal ? ExitCode::Success : ExitCode::Mismatch);
+    });
 }
 
 ExitCode DecodeBytes(Context& context, const std::vector<std::string>& bytes) {

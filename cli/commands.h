@@ -51,9 +51,11 @@ ExitCode ScanGateway(Context& context);
 ExitCode ReadGateway(Context& context, const std::optional<std::filesystem::path>& saveTo);
 
 struct WriteRequest {
-    std::optional<std::filesystem::path> file;  // the settings of a .cfg, or
-    std::optional<std::string> function1Form;   // settings forms; without a Function 2 form
-    std::optional<std::string> function2Form;   // Function 2 keeps what the gateway holds
+    // The settings of a .cfg, or else of settings forms; without a Function 2 form, Function 2
+    // keeps what the gateway holds.
+    std::optional<std::filesystem::path> file;
+    std::optional<std::string> function1Form;
+    std::optional<std::string> function2Form;
     bool dryRun = false;
     bool strict = false;  // a .cfg value outside its list refuses the file instead of a warning
 };

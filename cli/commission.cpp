@@ -9,7 +9,8 @@
 #include "cli/adapter_session.h"
 #include "cli/command_output.h"
 #include "cli/config_input.h"
-#include "cli/words.h"
+#include "link/connection_options.h"
+#include "link/reports.h"
 #include "model/language.h"
 
 namespace tmv14::cli {
@@ -35,13 +36,13 @@ void PrintGatewayLine(Context& context, std::uint8_t addressByte, ExitCode outco
                      {"outcome", OutcomeName(outcome)},
                      {"exitCode", static_cast<int>(outcome)}};
         if (addressByte) {
-            line["address"] = addressByte >> 1;
+            line["address"] = AddressOf(addressByte);
         }
         context.out << line.dump() << std::endl;
     } else {
         context.out << time << "  "
-                    << (addressByte ? AddressText(addressByte >> 1) : std::string("-   ")) << "  "
-                    << OutcomeName(outcome) << std::endl;
+                    << (addressByte ? AddressText(AddressOf(addressByte)) : std::string("-   "))
+                    << "  " << OutcomeName(outcome) << std::endl;
     }
 }
 
@@ -136,19 +137,139 @@ void AwaitNextGateway(Context& context, Waiting& waiting, AdapterHandle handle, 
     }
 }
 
+// Commissions one gateway after another with `block`, as Commission says.
+class Bench {
+public:
+    Bench(Context& context, const RegisterBlock& block, std::optional<int> count)
+        : context_(context), block_(block), count_(count), waiting_(context) {}
+
+    ExitCode Run() {
+        if (!context_.json) {
+            context_.out << "writing " << HexBytes(block_) << " to each gateway; Ctrl-C ends\n";
+        }
+        Adapter& adapter = context_.adapter;
+        while (!StopAsked(context_) && MoreWanted()) {
+            if (!AwaitAdapter()) {
+                break;
+            }
+            const ScanRange range = watched_ ? ScanRange{watched_, watched_} : context_.scanRange;
+            const ConnectResult connected =
+                ConnectGateway(adapter, UntilStopped(context_.stop), range);
+            if (StopAsked(context_) && connected.outcome == ConnectOutcome::NoGateway) {
+                adapter.CloseAdapter(connected.handle);  // cut short: this gateway was not done
+                break;
+            }
+            const auto outcome = WriteOne(connected, range);
+            if (!outcome) {
+                adapter.CloseAdapter(connected.handle);
+                json document;
+                return Finish(context_, document, ExitCode::Usage, std::string(NotConfirmed));
+            }
+            ++done_;
+            ++outcomes_[OutcomeName(*outcome)];
+            PrintGatewayLine(context_, connected.gatewayAddress, *outcome);
+            const bool goOn = AwaitNext(connected);
+            adapter.CloseAdapter(connected.handle);
+            if (!goOn) {
+                break;
+            }
+        }
+        return PrintSummary(context_, done_, outcomes_);
+    }
+
+private:
+    bool MoreWanted() const { return !count_ || done_ < *count_; }
+
+    // Waits until an adapter is attached; false when a stop came first.
+    bool AwaitAdapter() {
+        while (!StopAsked(context_) && context_.adapter.CountAdapters() == 0) {
+            waiting_.For(WaitingFor::Adapter);
+        }
+        return !StopAsked(context_);
+    }
+
+    // The outcome of the gateway `connected` found over `range`: why the connection failed, else
+    // how its write ended; none when the user declined the write.
+    std::optional<ExitCode> WriteOne(const ConnectResult& connected, ScanRange range) {
+        if (const auto failure = ConnectFailure(connected.outcome, range, false)) {
+            return failure->code;
+        }
+        if (!Confirmed(connected.gatewayAddress)) {
+            return std::nullopt;
+        }
+        return WriteFailure(WriteWholly(context_.adapter, connected.handle,
+                                        connected.gatewayAddress, block_))
+            .code;
+    }
+
+    // Whether the device at `addressByte` may be written; the user is asked again only when
+    // another device answers first.
+    bool Confirmed(std::uint8_t addressByte) {
+        if (!context_.confirmWrite || addressByte == confirmed_) {
+            return true;
+        }
+        if (!context_.confirmWrite(AddressOf(addressByte))) {
+            return false;
+        }
+        confirmed_ = addressByte;
+        return true;
+    }
+
+    // After the gateway `connected`, waits until the next can come: on a bus that stays, until a
+    // gateway answers again at the watched address; else until this adapter is pulled out.
+    // False when there is no address to watch and the loop must end.
+    bool AwaitNext(const ConnectResult& connected) {
+        const bool more = MoreWanted();
+        const bool busStays = context_.onBus && (connected.outcome == ConnectOutcome::Connected ||
+                                                 connected.outcome == ConnectOutcome::NoGateway);
+        if (busStays && connected.gatewayAddress) {
+            watched_ = AddressOf(connected.gatewayAddress);
+        }
+        if (more && busStays && !watched_) {
+            // Only a scan could find the next one, and a shared bus is not scanned in a loop.
+            context_.err << "tmv14ctl: no gateway answered to wait for; name its address with "
+                            "--address=0xNN\n";
+            return false;
+        }
+        if (more && busStays) {
+            AwaitNextGateway(context_, waiting_, connected.handle, watched_,
+                             connected.gatewayAddress != 0);
+        }
+        // The next gateway comes on the next adapter, once this one is pulled out. An adapter
+        // that could not be opened is gone once none is attached.
+        Adapter& adapter = context_.adapter;
+        const auto gone = [&] {
+            return connected.handle ? adapter.AdapterGone(connected.handle)
+                                    : adapter.CountAdapters() == 0;
+        };
+        while (more && !busStays && !StopAsked(context_) && !gone()) {
+            waiting_.For(WaitingFor::Adapter);
+        }
+        return true;
+    }
+
+    Context& context_;
+    const RegisterBlock block_;
+    const std::optional<int> count_;
+    Waiting waiting_;
+    int done_ = 0;
+    std::map<std::string_view, int> outcomes_;
+    std::uint8_t confirmed_ = 0;  // the address byte the user agreed to write to
+    // On a fixed bus each next gateway is awaited at one address: the named one, or the first
+    // that answered the scan.
+    int watched_ =
+        context_.scanRange.first == context_.scanRange.last ? context_.scanRange.first : 0;
+};
+
 }  // namespace
 
 ExitCode Commission(Context& context, const std::filesystem::path& file, std::optional<int> count,
                     bool strict) {
-    std::string error;
-    std::vector<std::string> outside;
-    const auto wanted = LoadConfigFile(file, error, &outside);
     json document;
+    std::string error;
+    const auto wanted = LoadConfigForWrite(context, file, strict, error);
     if (!wanted) {
         return Finish(context, document, ExitCode::FileError, error);
-    }
-    if (const auto refused = TellOutside(context, file, outside, strict)) {
-        return Finish(context, document, ExitCode::FileError, *refused);
     }
     if (context.adaptersFixed && count && *count > 1) {
         return Finish(context, document, ExitCode::Usage,
@@ -156,80 +277,7 @@ ExitCode Commission(Context& context, const std::filesystem::path& file, std::op
                           ": the simulated adapter is never swapped, so no second gateway comes; "
                           "--simulate=bench=LIST simulates a bench of adapters");
     }
-    const RegisterBlock block = EncodeRegisterBlock(*wanted);
-    Adapter& adapter = context.adapter;
-    std::map<std::string_view, int> outcomes;
-    int done = 0;
-    if (!context.json) {
-        context.out << "writing " << HexBytes(block) << " to each gateway; Ctrl-C ends\n";
-    }
-    Waiting waiting{context};
-    std::uint8_t confirmed = 0;  // the address byte the user agreed to write to
-    // On a fixed bus each next gateway is awaited at one address: the named one, or the first
-    // that answered the scan.
-    int watched = context.scanRange.first == context.scanRange.last ? context.scanRange.first : 0;
-    while (!StopAsked(context) && (!count || done < *count)) {
-        while (!StopAsked(context) && adapter.CountAdapters() == 0) {
-            waiting.For(WaitingFor::Adapter);
-        }
-        if (StopAsked(context)) {
-            break;
-        }
-        const ScanRange range = watched ? ScanRange{watched, watched} : context.scanRange;
-        const ConnectResult connected = ConnectGateway(adapter, UntilStopped(context.stop), range);
-        if (StopAsked(context) && connected.outcome == ConnectOutcome::NoGateway) {
-            adapter.CloseAdapter(connected.handle);  // cut short: this gateway was not done
-            break;
-        }
-        ExitCode outcome = ExitCode::Success;
-        if (const auto failure = ConnectFailure(connected.outcome, range, false)) {
-            outcome = failure->code;
-        } else if (context.confirmWrite && connected.gatewayAddress != confirmed) {
-            // Asked again only when another device answers first.
-            if (!context.confirmWrite(connected.gatewayAddress >> 1)) {
-                adapter.CloseAdapter(connected.handle);
-                return Finish(context, document, ExitCode::Usage, std::string(NotConfirmed));
-            }
-            confirmed = connected.gatewayAddress;
-        }
-        if (outcome == ExitCode::Success) {
-            outcome = WriteFailure(
-                          WriteWholly(adapter, connected.handle, connected.gatewayAddress, block))
-                          .code;
-        }
-        ++done;
-        ++outcomes[OutcomeName(outcome)];
-        PrintGatewayLine(context, connected.gatewayAddress, outcome);
-        const bool more = !count || done < *count;
-        const bool busStays = context.onBus && (connected.outcome == ConnectOutcome::Connected ||
-                                                connected.outcome == ConnectOutcome::NoGateway);
-        if (busStays && connected.gatewayAddress) {
-            watched = connected.gatewayAddress >> 1;
-        }
-        if (more && busStays && !watched) {
-            // Only a scan could find the next one, and a shared bus is not scanned in a loop.
-            context.err << "tmv14ctl: no gateway answered to wait for; name its address with "
-                           "--address=0xNN\n";
-            adapter.CloseAdapter(connected.handle);
-            break;
-        }
-        if (more && busStays) {
-            AwaitNextGateway(context, waiting, connected.handle, watched,
-                             connected.gatewayAddress != 0);
-        }
-        // The next gateway comes on the next adapter, once this one is pulled out. An adapter
-        // that could not be opened is gone once none is attached.
-        const auto gone = [&] {
-            return connected.handle ? adapter.AdapterGone(connected.handle)
-                                    : adapter.CountAdapters() == 0;
-        };
-        while (more && !busStays && !StopAsked(context) && !gone()) {
-            waiting.For(WaitingFor::Adapter);
-        }
-        adapter.CloseAdapter(connected.handle);
-    }
-
-    return PrintSummary(context, done, outcomes);
+    return Bench(context, EncodeRegisterBlock(*wanted), count).Run();
 }
 
 }  // namespace tmv14::cli

@@ -1,6 +1,7 @@
 #include "cli/config_input.h"
 
-#include "cli/words.h"
+#include "cli/block_text.h"
+#include "cli/settings_forms.h"
 #include "model/config_file.h"
 #include "model/terminal_text.h"
 
@@ -46,7 +47,8 @@ std::vector<std::string> ValuesOutsideLists(const IniFile& file, const GatewayCo
         const auto check = [&](std::string_view key, int value, int chosen, int listSize,
                                const std::string& instead) {
             if (value != chosen) {
-                // Piece by piece: GCC 12 misreads one long literal-plus-string chain here.
+                // Piece by piece: as one chain of literals and strings joined with +, g++ 12.2
+                // at -O3 (Release) reports a false -Wrestrict. Try again on a newer GCC.
                 std::string line = "[";
                 line += section;
                 line += "] ";
@@ -83,6 +85,21 @@ std::vector<std::string> ValuesOutsideLists(const IniFile& file, const GatewayCo
     return found;
 }
 
+// Says on `err` which values of `file` fall outside their lists; with `strict`, that is a
+// refusal, returned as the message to end with.
+std::optional<std::string> TellOutside(Context& context, const std::filesystem::path& file,
+                                       const std::vector<std::string>& outside, bool strict) {
+    for (const std::string& line : outside) {
+        context.err << "tmv14ctl: " << EscapeForTerminal(file.string()) << ": "
+                    << (strict ? "" : "warning: ") << line << '\n';
+    }
+    if (strict && !outside.empty()) {
+        return file.string() + ": refused under --strict: " + std::to_string(outside.size()) +
+               (outside.size() == 1 ? " value" : " values") + " outside their lists";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<GatewayConfig> LoadConfigFile(const std::filesystem::path& path, std::string& error,
@@ -117,17 +134,18 @@ std::optional<GatewayConfig> LoadConfigFile(const std::filesystem::path& path, s
     return loaded;
 }
 
-std::optional<std::string> TellOutside(Context& context, const std::filesystem::path& file,
-                                       const std::vector<std::string>& outside, bool strict) {
-    for (const std::string& line : outside) {
-        context.err << "tmv14ctl: " << EscapeForTerminal(file.string()) << ": "
-                    << (strict ? "" : "warning: ") << line << '\n';
+std::optional<GatewayConfig> LoadConfigForWrite(Context& context, const std::filesystem::path& file,
+                                                bool strict, std::string& error) {
+    std::vector<std::string> outside;
+    auto loaded = LoadConfigFile(file, error, &outside);
+    if (!loaded) {
+        return std::nullopt;
     }
-    if (strict && !outside.empty()) {
-        return file.string() + ": refused under --strict: " + std::to_string(outside.size()) +
-               (outside.size() == 1 ? " value" : " values") + " outside their lists";
+    if (const auto refused = TellOutside(context, file, outside, strict)) {
+        error = *refused;
+        return std::nullopt;
     }
-    return std::nullopt;
+    return loaded;
 }
 
 std::optional<GatewayConfig> ParseForms(const std::string& function1Form,

@@ -16,10 +16,11 @@ namespace tmv14::cli {
 std::optional<GatewayConfig> LoadConfigFile(const std::filesystem::path& path, std::string& error,
                                             std::vector<std::string>* outside = nullptr);
 
-// Says on `err` which values of `file` fall outside their lists; with `strict`, that is a
-// refusal, returned as the message to end with.
-std::optional<std::string> TellOutside(Context& context, const std::filesystem::path& file,
-                                       const std::vector<std::string>& outside, bool strict);
+// The settings a write takes from the .cfg at `file`: as LoadConfigFile, with each value outside
+// its list told on `err`; under `strict` such a value refuses the file. Returns nothing on a
+// refusal, with the message to end with in `error`.
+std::optional<GatewayConfig> LoadConfigForWrite(Context& context, const std::filesystem::path& file,
+                                                bool strict, std::string& error);
 
 // The settings of Function 1 and, when its form is given, of Function 2 (else Function 2 keeps
 // the defaults). A Function 2 form behind a two-button Function 1 is refused; on a wrong form

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "cli/words.h"
+#include "cli/block_text.h"
+#include "link/connection_options.h"
 
 namespace tmv14::cli {
 

@@ -6,13 +6,14 @@
 #include <optional>
 #include <vector>
 
+#include "cli/block_text.h"
 #include "cli/commission.h"
-#include "cli/words.h"
 
 namespace tmv14::cli {
 namespace {
 
-// A command's own option found wrong once the adapter is chosen.
+// Refuses a command's own option; checked when the command runs, so the faults of the options
+// every command shares are told first.
 ExitCode RefuseOption(const std::string& message) {
     std::cerr << "tmv14ctl: " << message << '\n';
     return ExitCode::Usage;

@@ -11,9 +11,10 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/help_text.h"
+#include "cli/locale.h"
 #include "cli/shared_bus.h"
 #include "cli/subcommands.h"
-#include "cli/words.h"
 #include "link/connection_options.h"
 #include "link/driver.h"
 #include "model/terminal_text.h"
@@ -69,19 +70,6 @@ public:
     }
 };
 
-std::string Description() {
-    return "Reads, writes and checks the settings of TMV14 DALI gateways through a USB-to-I2C "
-           "adapter.";
-}
-
-std::string Footer() {
-    return "\n" + SettingsFormHelp() +
-           "\nMode names and commission's waiting line are German when the first of LC_ALL,\n"
-           "LC_MESSAGES and LANG that is set is de or de_DE (e.g. de_DE.UTF-8); any other locale\n"
-           "gives English. --json is always English.\n\n" +
-           "--simulate " + SimSetupHelp() + "\n" + ExitCodeTable();
-}
-
 // The status, unless standard output lost what the command printed: a script that reads it would
 // take a missing or cut result for the real one.
 int CheckOutput(int status) {
@@ -107,11 +95,14 @@ int Refuse(const std::string& message) {
     return static_cast<int>(ExitCode::Usage);
 }
 
-// Reads the words CLI11 would read otherwise than the dialog program does, before it sees them.
-// --simulate takes its SETUP only after '=' (a bare one is the default setup); it is taken out
-// into `simulateText`. --bus= with nothing after '=' would take the next word as its path. A
-// "--" before the command ends the options: the word after it is the command, and every later
-// word a plain argument. Returns why the words are refused, or nothing.
+// Before CLI11 parses the arguments in `words`, handles those it would read differently from the
+// dialog program:
+// - --simulate takes its SETUP only joined by '=' (alone, the default setup): it is removed from
+//   `words`, its SETUP stored in `simulateText`;
+// - --bus= with an empty path is refused, as CLI11 would take the next argument for the path;
+// - a "--" just before the command is swapped with it, so the command is still found and every
+//   argument after the "--" stays a plain argument.
+// Returns the message to refuse the arguments with, or an empty string.
 std::string TakeWords(std::vector<std::string>& words,
                       const std::function<bool(const std::string&)>& isCommand,
                       std::optional<std::string>& simulateText) {
@@ -146,7 +137,7 @@ std::string TakeWords(std::vector<std::string>& words,
 
 // The options before the command, which every command shares.
 struct CommonOptions {
-    // Taken out of the words before CLI11 sees them (TakeWords); here for --help only.
+    // TakeWords removes --simulate before CLI11 parses; declared only for --help to list it.
     bool simulateForHelp = false;
     std::string busPath;
     CLI::Option* bus = nullptr;
@@ -176,7 +167,7 @@ void AddCommonOptions(CLI::App& app, CommonOptions& options) {
                  "print one JSON document (commission: one object per line)");
 }
 
-// Reads the words after the program name into `app`, --simulate's SETUP into `simulateText`.
+// Parses the arguments after the program name into `app`, --simulate's SETUP into `simulateText`.
 // Returns the exit status when reading them ends the program: --help, --version or a refusal.
 std::optional<int> ReadWords(CLI::App& app, int argc, char** argv,
                              std::optional<std::string>& simulateText) {
@@ -275,10 +266,10 @@ int RunChosen(const CommonOptions& options, const std::optional<std::string>& si
 }
 
 int RunCommand(int argc, char** argv) {
-    CLI::App app(Description(), "tmv14ctl");
+    CLI::App app(ToolDescription(), "tmv14ctl");
     app.formatter(std::make_shared<ToolFormatter>());
     app.set_version_flag("--version", std::string("tmv14ctl ") + Version::Full);
-    app.footer(Footer());
+    app.footer(HelpFooter());
     app.require_subcommand(1);
     app.fallthrough();
 

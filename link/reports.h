@@ -62,6 +62,10 @@ inline constexpr int LastDeviceAddress = 127;
 constexpr std::uint8_t AddressByte(int address) {
     return static_cast<std::uint8_t>(address << 1);
 }
+// The 7-bit address an address byte names, its read bit dropped.
+constexpr int AddressOf(std::uint8_t addressByte) {
+    return addressByte >> 1;
+}
 
 // The probe asks for this many bytes; the register block is read as RegisterBlockSize.
 inline constexpr std::uint8_t ProbeReadCount = 2;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "model/switch_settings.h"
@@ -17,6 +18,11 @@ struct RegisterBlock {
 };
 inline constexpr std::uint8_t RegisterBlockFirstRegister = 8;
 inline constexpr std::uint8_t RegisterBlockSize = 4;
+
+// The four bytes of `block` in the order of their registers, 8 to 11.
+constexpr std::array<std::uint8_t, RegisterBlockSize> RegisterBytes(const RegisterBlock& block) {
+    return {block.mode1, block.target1, block.mode2, block.target2};
+}
 
 // Mode byte: ModeCode in bits 0-2, bit 3 unused, scene field in bits 4-7.
 namespace ModeByte {

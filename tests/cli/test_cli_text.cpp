@@ -1,12 +1,16 @@
 #include <QtTest>
 #include <cstdlib>
 
-#include "cli/words.h"
+#include "cli/block_diff.h"
+#include "cli/block_text.h"
+#include "cli/locale.h"
+#include "cli/settings_forms.h"
+#include "model/language.h"
 
 using namespace tmv14;
 using namespace tmv14::cli;
 
-class TestCliWords : public QObject {
+class TestCliText : public QObject {
     Q_OBJECT
 
 private slots:
@@ -20,7 +24,7 @@ private slots:
     void languageFromLocale();
 };
 
-void TestCliWords::settingsForms_data() {
+void TestCliText::settingsForms_data() {
     QTest::addColumn<QString>("form");
     QTest::addColumn<int>("function");
     // mode, scene, kind, device, group; or the start of the error
@@ -62,7 +66,7 @@ void TestCliWords::settingsForms_data() {
         << "on-off-1,all=3" << 1 << QList<int>{} << "bad target 'all=3'";
 }
 
-void TestCliWords::settingsForms() {
+void TestCliText::settingsForms() {
     QFETCH(QString, form);
     QFETCH(int, function);
     QFETCH(QList<int>, settings);
@@ -80,7 +84,7 @@ void TestCliWords::settingsForms() {
              settings);
 }
 
-void TestCliWords::blockInWords_data() {
+void TestCliText::blockInWords_data() {
     QTest::addColumn<QList<int>>("bytes");
     QTest::addColumn<QStringList>("function1");  // mode, scene, target, form
     QTest::addColumn<QStringList>("function2");
@@ -107,7 +111,7 @@ void TestCliWords::blockInWords_data() {
         << QStringList{"no mode (code 1)", "-", "device 0", ""};
 }
 
-void TestCliWords::blockInWords() {
+void TestCliText::blockInWords() {
     QFETCH(QList<int>, bytes);
     QFETCH(QStringList, function1);
     QFETCH(QStringList, function2);
@@ -123,7 +127,7 @@ void TestCliWords::blockInWords() {
 }
 
 // Every form the words offer writes settings that read as the same words.
-void TestCliWords::formsReadBackFromWords() {
+void TestCliText::formsReadBackFromWords() {
     for (int mode1 = 0; mode1 < 256; mode1 += 0x11) {
         for (int target : {0x00, 0x7E, 0x80, 0x9E, 0xFF}) {
             const RegisterBlock block{std::uint8_t(mode1), std::uint8_t(target), 0x04 | 0x90,
@@ -155,7 +159,7 @@ void TestCliWords::formsReadBackFromWords() {
     }
 }
 
-void TestCliWords::changesFieldByField() {
+void TestCliText::changesFieldByField() {
     const auto changes = CompareBlocks({0x54, 0x86, 0x03, 0x14}, {0x54, 0x88, 0x00, 0x00}, 1);
     QStringList lines;
     for (const FieldChange& change : changes) {
@@ -173,7 +177,7 @@ void TestCliWords::changesFieldByField() {
     QVERIFY(CompareBlocks({1, 2, 3, 4}, {1, 2, 3, 4}, 0).empty());
 }
 
-void TestCliWords::languageFromLocale_data() {
+void TestCliText::languageFromLocale_data() {
     QTest::addColumn<QStringList>("environment");  // LC_ALL, LC_MESSAGES, LANG
     QTest::addColumn<int>("language");
     // German only where the dialog starts German: German as used in Germany.
@@ -191,7 +195,7 @@ void TestCliWords::languageFromLocale_data() {
     QTest::newRow("nothing set") << QStringList{"", "", ""} << LanguageEnglish;
 }
 
-void TestCliWords::languageFromLocale() {
+void TestCliText::languageFromLocale() {
     QFETCH(QStringList, environment);
     QFETCH(int, language);
     const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
@@ -205,5 +209,5 @@ void TestCliWords::languageFromLocale() {
     QCOMPARE(LanguageFromEnvironment(), language);
 }
 
-QTEST_APPLESS_MAIN(TestCliWords)
-#include "test_cli_words.moc"
+QTEST_APPLESS_MAIN(TestCliText)
+#include "test_cli_text.moc"
