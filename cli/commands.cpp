@@ -259,7 +259,7 @@ ExitCode DecodeBytes(Context& context, const std::vector<std::string>& bytes) {
         }
         values[i] = *value;
     }
-    const RegisterBlock block{values[0], values[1], values[2], values[3]};
+    const RegisterBlock block = BlockOfBytes(values);
     document["registers"] = BlockJson(block, context.language);
     if (!context.json) {
         PrintBlock(context, block);

@@ -42,7 +42,7 @@ std::optional<WriteTransfer> ParseWriteReport(const std::uint8_t* report, std::u
         WriteReport::AddressOffset + count > size || (addressByte & ReadBit)) {
         return std::nullopt;
     }
-    return WriteTransfer{addressByte >> 1, {report + WriteReport::DataOffset, count - 1}};
+    return WriteTransfer{AddressOf(addressByte), {report + WriteReport::DataOffset, count - 1}};
 }
 
 std::optional<ReadTransfer> ParseReadRequest(const std::uint8_t* report, std::uint32_t size) {
@@ -51,7 +51,7 @@ std::optional<ReadTransfer> ParseReadRequest(const std::uint8_t* report, std::ui
     if (count < 1 || ReadReply::DataOffset + count > size || !(addressByte & ReadBit)) {
         return std::nullopt;
     }
-    return ReadTransfer{addressByte >> 1, count};
+    return ReadTransfer{AddressOf(addressByte), count};
 }
 
 std::vector<std::uint8_t> EmptyReply(std::uint8_t id, std::uint32_t size) {

@@ -25,8 +25,7 @@ std::optional<RegisterBlock> BlockFromReply(const ReportBuffer& buffer, std::uin
         buffer[ReadReply::CountOffset] != RegisterBlockSize) {
         return std::nullopt;
     }
-    const auto* data = buffer.data() + ReadReply::DataOffset;
-    return RegisterBlock{data[0], data[1], data[2], data[3]};
+    return BlockOfBytes(buffer.data() + ReadReply::DataOffset);
 }
 
 }  // namespace

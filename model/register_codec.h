@@ -23,6 +23,10 @@ inline constexpr std::uint8_t RegisterBlockSize = 4;
 constexpr std::array<std::uint8_t, RegisterBlockSize> RegisterBytes(const RegisterBlock& block) {
     return {block.mode1, block.target1, block.mode2, block.target2};
 }
+// The block whose registers 8 to 11 hold `bytes`, in that order.
+constexpr RegisterBlock BlockOfBytes(const std::uint8_t* bytes) {
+    return {bytes[0], bytes[1], bytes[2], bytes[3]};
+}
 
 // Mode byte: ModeCode in bits 0-2, bit 3 unused, scene field in bits 4-7.
 namespace ModeByte {

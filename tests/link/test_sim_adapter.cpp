@@ -278,9 +278,7 @@ void TestSimAdapter::busStaysOffUntilEnabled() {
     QFETCH(uint, product);
     QFETCH(bool, enabled);
     QFETCH(bool, answers);
-    SimSetup setup;
-    setup.productId = product;
-    SimAdapter sim(setup);
+    SimAdapter sim({.productId = product});
     const AdapterHandle handle = sim.OpenAdapter();
     if (enabled) {
         EnableI2C(sim, handle);

@@ -74,7 +74,7 @@ void VER36UvadariradAza::SetConnection(const ConnectionChoice& connection) {
 
 QString VER36UvadariradAza::FoundDeviceText(unsigned textId) const {
     return LoadLangString(textId, m_strLangModule)
-        .arg(ToQString(AddressText(m_gatewayAddr >> 1)), ToQString(sharedBus_.value_or("")));
+        .arg(ToQString(AddressText(AddressOf(m_gatewayAddr))), ToQString(sharedBus_.value_or("")));
 }
 
 void VER36UvadariradAza::OnDisconnect() {
