@@ -127,7 +127,7 @@ std::vector<std::uint8_t> ReportEngine::ExecuteWrite(Device& device, const std::
     }
     if (!device.transport->Write(transfer->address, transfer->data)) {
         // status 0: not acknowledged, or the bus failed
-        return TransferFailedForGood(device) ? std::vector<std::uint8_t>{} : reply;
+        return NoteTransportGone(device) ? std::vector<std::uint8_t>{} : reply;
     }
     reply[WriteReply::StatusOffset] = transfer->BusByteCount();
     return reply;
@@ -141,7 +141,7 @@ std::vector<std::uint8_t> ReportEngine::ExecuteRead(Device& device, const std::u
     }
     const std::span<std::uint8_t> data(reply.data() + ReadReply::DataOffset, transfer->count);
     if (!device.transport->Read(transfer->address, data)) {
-        if (TransferFailedForGood(device)) {
+        if (NoteTransportGone(device)) {
             return {};
         }
         // count 0 and no data: what came of a failed read is not passed on
@@ -152,7 +152,7 @@ std::vector<std::uint8_t> ReportEngine::ExecuteRead(Device& device, const std::u
     return reply;
 }
 
-bool ReportEngine::TransferFailedForGood(Device& device) {
+bool ReportEngine::NoteTransportGone(Device& device) {
     device.gone = device.transport->Gone();
     return device.gone;
 }
@@ -174,10 +174,7 @@ void ReportEngine::SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t mil
 
 bool ReportEngine::AdapterGone(AdapterHandle handle) {
     Device* device = opened_.Live(handle);
-    if (device && !device->gone) {
-        device->gone = device->transport->Gone();
-    }
-    return device && device->gone;
+    return device && (device->gone || NoteTransportGone(*device));
 }
 
 void ReportEngine::Pulled(AdapterHandle handle) {

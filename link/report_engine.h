@@ -90,8 +90,9 @@ private:
     std::vector<std::uint8_t> Execute(Device& device, const std::uint8_t* report);
     std::vector<std::uint8_t> ExecuteWrite(Device& device, const std::uint8_t* report);
     std::vector<std::uint8_t> ExecuteRead(Device& device, const std::uint8_t* report);
-    // After a failed transfer: marks the device gone when its transport is. True when it is.
-    bool TransferFailedForGood(Device& device);
+    // Marks the device gone when its transport is (asked after a failed transfer, or by
+    // AdapterGone). True when it is.
+    bool NoteTransportGone(Device& device);
 
     std::unique_ptr<TransportPort> port_;
     HandleTable<Device> opened_;
