@@ -92,6 +92,28 @@ void NoDisplayHandler(QtMsgType type, const QMessageLogContext& context, const Q
     }
 }
 
+// "--bus" as Qt names the option: without its dashes.
+QString OptionName(std::string_view option) {
+    return QString::fromLatin1(option.substr(2).data(), static_cast<qsizetype>(option.size() - 2));
+}
+
+// Whether `argument` is an option whose value is optional, given without one.
+bool OptionalValueAlone(const QString& argument) {
+    for (const ConnectionKind& kind : ConnectionKinds()) {
+        if (kind.valueOptional && argument == QLatin1String(kind.option.data(),
+                                                             static_cast<qsizetype>(kind.option.size()))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// `synopsis` in the option column of the usage text.
+std::string OptionColumn(const std::string& synopsis) {
+    constexpr std::size_t Width = 20;
+    return "  " + synopsis + std::string(synopsis.size() < Width ? Width - synopsis.size() - 1 : 0, ' ');
+}
+
 int Refuse(const std::string& error) {
     std::fprintf(stderr, "%s: %s\n%s", ProgramName, error.c_str(), Usage().c_str());
     return ExitBadCommandLine;
@@ -124,23 +146,28 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& argu
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, {});
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, {});
     const QCommandLineOption trace(QStringLiteral("trace"), {});
-    const QCommandLineOption simulate(QStringLiteral("simulate"), {}, QStringLiteral("SETUP"));
-    const QCommandLineOption bus(QStringLiteral("bus"), {}, QStringLiteral("PATH"));
-    const QCommandLineOption address(QStringLiteral("address"), {}, QStringLiteral("ADDRESS"));
+    const QCommandLineOption address(OptionName(AddressOption), {}, QStringLiteral("ADDRESS"));
     QCommandLineParser parser;
     // Single-dash words are whole names, as Qt's own -platform and -style are.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({help, version, trace, simulate, bus, address});
+    parser.addOptions({help, version, trace, address});
+    std::vector<std::pair<std::string_view, QCommandLineOption>> kindOptions;
+    for (const ConnectionKind& kind : ConnectionKinds()) {
+        if (!kind.option.empty()) {
+            kindOptions.emplace_back(kind.option, QCommandLineOption(OptionName(kind.option), {},
+                                                                     QStringLiteral("VALUE")));
+            parser.addOption(kindOptions.back().second);
+        }
+    }
 
     QStringList given;
     for (const std::string& argument : arguments) {
         given << QString::fromStdString(argument);
     }
-    // --simulate takes its SETUP only after '=': a bare one is the default setup.
+    // An optional value comes only after '=': the option alone takes the default.
     QStringList parsed{QString::fromLatin1(ProgramName)};
     for (const QString& argument : given) {
-        parsed << (argument == QLatin1String("--simulate") ? QStringLiteral("--simulate=")
-                                                           : argument);
+        parsed << (OptionalValueAlone(argument) ? argument + u'=' : argument);
     }
 
     if (!parser.parse(parsed)) {
@@ -165,14 +192,14 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& argu
     commandLine.version = parser.isSet(version);
     commandLine.trace = parser.isSet(trace);
     ConnectionWords words;
-    const auto take = [&parser](const QCommandLineOption& option, std::optional<std::string>& to) {
+    for (const auto& [name, option] : kindOptions) {
         if (parser.isSet(option)) {
-            to = parser.value(option).toStdString();
+            words.kinds.emplace(name, parser.value(option).toStdString());
         }
-    };
-    take(simulate, words.simulate);
-    take(bus, words.bus);
-    take(address, words.address);
+    }
+    if (parser.isSet(address)) {
+        words.address = parser.value(address).toStdString();
+    }
     std::string reason;
     const auto connection = ChooseConnection(words, reason);
     if (!connection) {
@@ -185,15 +212,24 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& argu
 }
 
 std::string Usage() {
-    return "Usage: tmv14-configurator [--simulate[=SETUP] | --bus=/dev/i2c-N [--address=0xNN]]\n"
+    std::string kinds;
+    std::string kindLines;
+    for (const ConnectionKind& kind : ConnectionKinds()) {
+        if (kind.option.empty()) {
+            continue;
+        }
+        const std::string synopsis = OptionSynopsis(kind);
+        kinds += (kinds.empty() ? "" : " | ") + synopsis;
+        kindLines += HelpLine(OptionColumn(synopsis), kind.help);
+    }
+    return "Usage: tmv14-configurator [" + kinds + " [--address=0xNN]]\n" +
            "                          [--trace] [Qt options]\n"
            "Sets up the two push-button inputs of a TMV14 DALI gateway through a USB-to-I2C\n"
-           "adapter.\n\n"
-           "  --simulate[=SETUP]  use a simulated adapter and gateway instead of USB hardware\n"
-           "  --bus=/dev/i2c-N    reach the gateway on this Linux I2C bus instead of the USB\n"
-           "                      adapter\n"
-           "  --address=0xNN      with --bus: the gateway's 7-bit address (0x08 to 0x77); only\n"
-           "                      it is probed, and Write asks nothing\n"
+           "adapter.\n\n" +
+           kindLines +
+           HelpLine(OptionColumn("--address=0xNN"),
+                    "with --bus: the gateway's 7-bit address (" + RangeText(RegularAddresses) +
+                        "); only it is probed, and Write asks nothing") +
            "  --trace             write every adapter report and reply to stderr, in hex\n"
            "  -h, --help          show this text\n"
            "  -v, --version       show the version\n"
@@ -205,11 +241,11 @@ std::string Usage() {
 
 AdapterChoice ChooseAdapter(const CommandLine& commandLine, std::ostream& trace) {
     AdapterChoice choice{
-        MakeDriver(DriverRequestFor(commandLine.connection, ConfiguredAdapterVendorId),
-                   commandLine.trace ? &trace : nullptr,
-                   [](const std::string& problem) {
-                       std::fprintf(stderr, "tmv14-configurator: %s\n", problem.c_str());
-                   }),
+        OpenConnection(commandLine.connection,
+                       {ConfiguredAdapterVendorId, commandLine.trace ? &trace : nullptr,
+                        [](const std::string& problem) {
+                            std::fprintf(stderr, "tmv14-configurator: %s\n", problem.c_str());
+                        }}),
         nullptr};
     choice.deviceChanges = std::make_unique<WatchedDeviceChanges>(choice.driver.Watch());
     return choice;

@@ -60,24 +60,24 @@ int main() {
             SimAdapter sim(setup);
             AdapterHandle handle = sim.OpenAdapter();
             sim.SetAdapterReadTimeout(handle, 1000);
-            std::uint8_t gateway = 0;
+            std::optional<I2cAddress> gateway;
             Report("scan", product, address, Run(sim, [&] {
                        EnableI2C(sim, handle);
-                       gateway = ScanForGateway(sim, handle).addressByte;
+                       gateway = ScanForGateway(sim, handle).gateway;
                    }));
-            if (gateway != AddressByte(address)) {
+            if (gateway != I2cAddress(address)) {
                 std::fprintf(stderr, "gateway not found at %d\n", address);
                 return 1;
             }
             const RegisterBlock block{0x54, 0x86, 0x03, 0x14};
             Report(
                 "write", product, address, Run(sim, [&] {
-                    if (WriteRegisterBlock(sim, handle, gateway, block) != WriteOutcome::Verified) {
+                    if (WriteRegisterBlock(sim, handle, *gateway, block) != WriteOutcome::Verified) {
                         std::fprintf(stderr, "write not verified\n");
                     }
                 }));
             Report("read", product, address, Run(sim, [&] {
-                       if (ReadRegisterBlock(sim, handle, gateway) != block) {
+                       if (ReadRegisterBlock(sim, handle, *gateway) != block) {
                            std::fprintf(stderr, "read gave another block\n");
                        }
                    }));

@@ -68,10 +68,10 @@ double FloorMs(bool readFirst, bool write) {
     SimAdapter sim;
     const ConnectResult connected = ConnectGateway(sim);
     if (readFirst) {
-        ReadRegisterBlock(sim, connected.handle, connected.gatewayAddress);
+        ReadRegisterBlock(sim, connected.handle, *connected.gateway);
     }
     if (write) {
-        WriteRegisterBlock(sim, connected.handle, connected.gatewayAddress,
+        WriteRegisterBlock(sim, connected.handle, *connected.gateway,
                            {0x34, 0x18, 0x85, 0x8A});
     }
     double floor = 0;

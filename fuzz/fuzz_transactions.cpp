@@ -80,12 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A short scan keeps each run fast; the probes themselves are what is fuzzed.
     const ConnectResult connected = ConnectGateway(adapter, [&](int) { return ++probes <= 8; });
     if (connected.outcome == ConnectOutcome::Connected) {
-        Require(connected.gatewayAddress != 0 && connected.gatewayAddress % 2 == 0);
+        Require(connected.gateway && connected.gateway->Value() >= FirstDeviceAddress &&
+                connected.gateway->Value() <= LastDeviceAddress);
     }
     const AdapterHandle handle = connected.handle;
     const std::uint32_t reportSize = ReportSize(adapter, handle);
 
-    if (WriteRegisterBlock(adapter, handle, 0x20, Example) == WriteOutcome::Verified) {
+    if (WriteRegisterBlock(adapter, handle, I2cAddress(0x10), Example) == WriteOutcome::Verified) {
         const auto& reply = adapter.lastRead;
         Require(reportSize > 0 && reply.size() == reportSize);
         Require(reply[ReadReply::CountOffset] == RegisterBlockSize);
@@ -93,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               reply[ReadReply::DataOffset + 2],
                               reply[ReadReply::DataOffset + 3]} == Example);
     }
-    if (const auto block = ReadRegisterBlock(adapter, handle, 0x20)) {
+    if (const auto block = ReadRegisterBlock(adapter, handle, I2cAddress(0x10))) {
         const auto& reply = adapter.lastRead;
         Require(reply.size() >= ReadReply::DataOffset + RegisterBlockSize);
         Require(reply[ReadReply::CountOffset] == RegisterBlockSize);

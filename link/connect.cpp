@@ -17,12 +17,11 @@ ConnectResult ConnectGateway(Adapter& adapter, const ScanProgress& progress, Sca
     }
     EnableI2C(adapter, result.handle);
     const GatewayScan scan = ScanForGateway(adapter, result.handle, progress, range);
-    result.gatewayAddress = scan.addressByte;
+    result.gateway = scan.gateway;
     if (scan.adapterGone) {
         result.outcome = ConnectOutcome::AdapterLost;
     } else {
-        result.outcome =
-            result.gatewayAddress != 0 ? ConnectOutcome::Connected : ConnectOutcome::NoGateway;
+        result.outcome = result.gateway ? ConnectOutcome::Connected : ConnectOutcome::NoGateway;
     }
     return result;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "link/adapter.h"
+#include "link/i2c_address.h"
 #include "link/transactions.h"
 
 namespace tmv14 {
@@ -17,8 +19,8 @@ enum class ConnectOutcome {
 
 struct ConnectResult {
     ConnectOutcome outcome = ConnectOutcome::NoAdapter;
-    AdapterHandle handle = nullptr;   // the opened adapter; nullptr only with NoAdapter
-    std::uint8_t gatewayAddress = 0;  // address byte of the gateway; 0 unless Connected
+    AdapterHandle handle = nullptr;     // the opened adapter; nullptr only with NoAdapter
+    std::optional<I2cAddress> gateway;  // the gateway's address; set only when Connected
 };
 
 // The read timeout a connection sets on its adapter.

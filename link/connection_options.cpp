@@ -1,33 +1,100 @@
 #include "link/connection_options.h"
 
-#include "model/hex_text.h"
+#include <array>
+
 #include "model/number_text.h"
 
 namespace tmv14 {
+namespace {
+
+bool TakeUsb(std::string_view, ConnectionChoice&, std::string&) {
+    return true;
+}
+
+Driver OpenUsb(const ConnectionChoice&, const DriverSettings& settings) {
+    return MakeUsbDriver(settings.vendorId, settings.trace);
+}
+
+bool TakeSimulation(std::string_view value, ConnectionChoice& choice, std::string& error) {
+    std::string why;
+    choice.simulation = ParseSimSetup(value, why);
+    if (!choice.simulation) {
+        error = "bad --simulate setup: " + why;
+        return false;
+    }
+    choice.sharedBus = choice.simulation->bus;
+    choice.busStays = choice.simulation->bus.has_value();
+    choice.adaptersFixed = choice.simulation->bench.empty();
+    return true;
+}
+
+Driver OpenSimulation(const ConnectionChoice& choice, const DriverSettings& settings) {
+    return MakeSimulatorDriver(choice.simulation.value_or(SimSetup{}), settings.trace);
+}
+
+bool TakeBus(std::string_view value, ConnectionChoice& choice, std::string&) {
+    choice.sharedBus = std::string(value);
+    choice.busStays = true;
+    return true;
+}
+
+Driver OpenBus(const ConnectionChoice& choice, const DriverSettings& settings) {
+    return MakeBusDriver(choice.value, settings.trace, settings.busProblem);
+}
+
+constexpr std::array Kinds{
+    ConnectionKind{"", "", false, "", "", "reach the gateway through the USB-to-I2C adapter",
+                   TakeUsb, OpenUsb},
+    ConnectionKind{"--simulate", "SETUP", true, "", "adapters=2",
+                   "use a simulated adapter and gateway instead of USB hardware", TakeSimulation,
+                   OpenSimulation},
+    ConnectionKind{"--bus", "/dev/i2c-N", false, "the path of an I2C bus node", "/dev/i2c-1",
+                   "reach the gateway on this Linux I2C bus instead of the USB adapter", TakeBus,
+                   OpenBus},
+};
+
+}  // namespace
+
+std::span<const ConnectionKind> ConnectionKinds() {
+    return Kinds;
+}
+
+std::string OptionSynopsis(const ConnectionKind& kind) {
+    const std::string value(kind.valueName);
+    return std::string(kind.option) + (kind.valueOptional ? "[=" + value + "]" : "=" + value);
+}
+
+std::string MissingValueText(const ConnectionKind& kind) {
+    return std::string(kind.option) + " needs " + std::string(kind.valueWhat) + ", e.g. " +
+           std::string(kind.option) + "=" + std::string(kind.example);
+}
 
 std::optional<ConnectionChoice> ChooseConnection(const ConnectionWords& words, std::string& error) {
-    if (words.bus && words.bus->empty()) {
-        error = NoBusPath;
-        return std::nullopt;
-    }
-    if (words.simulate && words.bus) {
-        error = "--simulate excludes --bus";
-        return std::nullopt;
-    }
     ConnectionChoice choice;
-    if (words.simulate) {
-        std::string why;
-        choice.simulation = ParseSimSetup(*words.simulate, why);
-        if (!choice.simulation) {
-            error = "bad --simulate setup: " + why;
+    const ConnectionKind* chosen = nullptr;
+    for (std::size_t row = 0; row < Kinds.size(); ++row) {
+        const ConnectionKind& kind = Kinds[row];
+        const auto given = kind.option.empty() ? words.kinds.end() : words.kinds.find(kind.option);
+        if (given == words.kinds.end()) {
+            continue;
+        }
+        if (given->second.empty() && !kind.valueOptional) {
+            error = MissingValueText(kind);
             return std::nullopt;
         }
-        choice.bus = choice.simulation->bus;
-    } else {
-        choice.bus = words.bus;
+        if (chosen) {
+            error = std::string(chosen->option) + " excludes " + std::string(kind.option);
+            return std::nullopt;
+        }
+        chosen = &kind;
+        choice.kind = row;
+        choice.value = given->second;
+    }
+    if (!Kinds[choice.kind].take(choice.value, choice, error)) {
+        return std::nullopt;
     }
     if (words.address) {
-        if (!choice.bus) {
+        if (!choice.sharedBus) {
             error = "--address needs --bus: the USB adapter's bus holds the gateway alone";
             return std::nullopt;
         }
@@ -36,22 +103,15 @@ std::optional<ConnectionChoice> ChooseConnection(const ConnectionWords& words, s
             return std::nullopt;
         }
     }
-    choice.scanRange = ScanRangeFor(choice.bus.has_value(), choice.address);
+    choice.scanRange = ScanRangeFor(choice.sharedBus.has_value(), choice.address);
     return choice;
 }
 
-DriverRequest DriverRequestFor(const ConnectionChoice& choice,
-                               std::optional<std::uint16_t> vendorId) {
-    DriverRequest request;
-    request.simulation = choice.simulation;
-    if (!choice.simulation) {
-        request.bus = choice.bus;
-    }
-    request.vendorId = vendorId;
-    return request;
+Driver OpenConnection(const ConnectionChoice& choice, const DriverSettings& settings) {
+    return Kinds.at(choice.kind).open(choice, settings);
 }
 
-std::optional<int> ParseBusAddress(std::string_view text, std::string& error) {
+std::optional<I2cAddress> ParseBusAddress(std::string_view text, std::string& error) {
     const std::string given(text);
     const auto value = ParseNumber<int>(text, 0);
     if (!value) {
@@ -63,22 +123,18 @@ std::optional<int> ParseBusAddress(std::string_view text, std::string& error) {
                 ", the addresses a device may use";
         return std::nullopt;
     }
-    return value;
+    return I2cAddress(*value);
 }
 
-ScanRange ScanRangeFor(bool onBus, std::optional<int> namedAddress) {
+ScanRange ScanRangeFor(bool sharedBus, std::optional<I2cAddress> namedAddress) {
     if (namedAddress) {
-        return {*namedAddress, *namedAddress};
+        return {namedAddress->Value(), namedAddress->Value()};
     }
-    return onBus ? RegularAddresses : ScanRange{};
-}
-
-std::string AddressText(int address) {
-    return "0x" + HexDigits(static_cast<unsigned>(address), 2);
+    return sharedBus ? RegularAddresses : ScanRange{};
 }
 
 std::string RangeText(ScanRange range) {
-    return AddressText(range.first) + " to " + AddressText(range.last);
+    return AddressText(I2cAddress(range.first)) + " to " + AddressText(I2cAddress(range.last));
 }
 
 }  // namespace tmv14

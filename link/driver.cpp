@@ -29,7 +29,9 @@ Driver Traced(std::unique_ptr<Adapter> device, std::ostream* trace,
     return Driver(std::move(device), std::move(tracer), std::move(watch), std::move(listAttached));
 }
 
-Driver MakeSimulator(SimSetup setup, std::ostream* trace) {
+}  // namespace
+
+Driver MakeSimulatorDriver(SimSetup setup, std::ostream* trace) {
     setup.realTime = true;  // pauses and timeouts take the time the real adapter takes
     auto simulator = std::make_unique<SimAdapter>(std::move(setup));
     // Nobody reads a program's transcript; a bench run waiting for hours must not grow.
@@ -46,7 +48,7 @@ Driver MakeSimulator(SimSetup setup, std::ostream* trace) {
     return Traced(std::move(simulator), trace, std::move(watch), std::move(list));
 }
 
-Driver MakeBusDriver(const std::string& bus, std::ostream* trace,
+Driver MakeBusDriver(const std::string& path, std::ostream* trace,
                      std::function<void(const std::string&)> busProblem) {
     std::function<void(const std::string&)> busTrace;
     if (trace) {
@@ -62,14 +64,13 @@ Driver MakeBusDriver(const std::string& bus, std::ostream* trace,
         return attached;
     };
     return Traced(
-        MakeI2cDevAdapter(MakeLinuxI2cDevSystem(), bus, std::move(busProblem), std::move(busTrace)),
+        MakeI2cDevAdapter(MakeLinuxI2cDevSystem(), path, std::move(busProblem), std::move(busTrace)),
         trace, std::make_unique<UdevDeviceWatch>(), std::move(list));
 }
 
 Driver MakeUsbDriver(std::optional<std::uint16_t> vendorId, std::ostream* trace,
-                     std::unique_ptr<HidBackend> usbBackend) {
-    auto usb = std::make_unique<HidAdapter>(
-        usbBackend ? std::move(usbBackend) : MakeHidapiBackend(), vendorId);
+                     std::unique_ptr<HidBackend> backend) {
+    auto usb = std::make_unique<HidAdapter>(std::move(backend), vendorId);
     auto list = [usb = usb.get()] {
         std::vector<AttachedAdapter> attached;
         for (const HidDeviceEntry& entry : usb->AttachedAdapters()) {
@@ -81,23 +82,8 @@ Driver MakeUsbDriver(std::optional<std::uint16_t> vendorId, std::ostream* trace,
     return Traced(std::move(usb), trace, std::make_unique<UdevDeviceWatch>(), std::move(list));
 }
 
-}  // namespace
-
-Driver MakeDriver(const DriverRequest& request, std::ostream* trace,
-                  std::function<void(const std::string&)> busProblem) {
-    return MakeDriver(request, trace, std::move(busProblem), nullptr);
-}
-
-Driver MakeDriver(const DriverRequest& request, std::ostream* trace,
-                  std::function<void(const std::string&)> busProblem,
-                  std::unique_ptr<HidBackend> usbBackend) {
-    if (request.simulation) {
-        return MakeSimulator(*request.simulation, trace);
-    }
-    if (request.bus) {
-        return MakeBusDriver(*request.bus, trace, std::move(busProblem));
-    }
-    return MakeUsbDriver(request.vendorId, trace, std::move(usbBackend));
+Driver MakeUsbDriver(std::optional<std::uint16_t> vendorId, std::ostream* trace) {
+    return MakeUsbDriver(vendorId, trace, MakeHidapiBackend());
 }
 
 }  // namespace tmv14

@@ -14,14 +14,6 @@
 
 namespace tmv14 {
 
-// Which adapter driver a program talks through: the simulator, a Linux I2C bus node, or else
-// the USB adapter, of one vendor only when `vendorId` is set.
-struct DriverRequest {
-    std::optional<SimSetup> simulation;
-    std::optional<std::string> bus;
-    std::optional<std::uint16_t> vendorId;
-};
-
 // An attached adapter as a person would name it.
 struct AttachedAdapter {
     std::optional<std::uint16_t> vendorId;   // none for the simulator and a bus
@@ -58,9 +50,16 @@ private:
 // The calls a program's simulator keeps in its transcript (SimAdapter::LimitTranscript).
 inline constexpr std::size_t ProgramTranscriptCalls = 1000;
 
-// Builds the requested driver; the simulator runs in real time. With `trace` set, every call
-// is written there. `busProblem` hears what the I2C bus driver finds wrong.
-Driver MakeDriver(const DriverRequest& request, std::ostream* trace,
-                  std::function<void(const std::string&)> busProblem);
+// The drivers a connection kind opens. With `trace` set, each writes every call there.
+
+// The simulator as a program runs it: in real time, its transcript bounded.
+Driver MakeSimulatorDriver(SimSetup setup, std::ostream* trace);
+
+// The Linux I2C bus node at `path`; `busProblem` hears what the bus driver finds wrong.
+Driver MakeBusDriver(const std::string& path, std::ostream* trace,
+                     std::function<void(const std::string&)> busProblem);
+
+// The USB adapter through hidapi, of one vendor only when `vendorId` is set.
+Driver MakeUsbDriver(std::optional<std::uint16_t> vendorId, std::ostream* trace);
 
 }  // namespace tmv14

@@ -1,18 +1,17 @@
 #pragma once
 
-#include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
-#include <string>
 
 #include "link/driver.h"
 #include "link/hid_adapter.h"
 
 namespace tmv14 {
 
-// MakeDriver with `usbBackend` standing in for hidapi, so a test can attach USB adapters.
-Driver MakeDriver(const DriverRequest& request, std::ostream* trace,
-                  std::function<void(const std::string&)> busProblem,
-                  std::unique_ptr<HidBackend> usbBackend);
+// MakeUsbDriver with `backend` standing in for hidapi, so a test can attach USB adapters.
+Driver MakeUsbDriver(std::optional<std::uint16_t> vendorId, std::ostream* trace,
+                     std::unique_ptr<HidBackend> backend);
 
 }  // namespace tmv14

@@ -17,20 +17,20 @@ void Clear(ReportBuffer& buffer, std::uint32_t size) {
     std::fill_n(buffer.begin(), size, std::uint8_t{0});
 }
 
-void BuildReadRequest(ReportBuffer& buffer, std::uint8_t addressByte, std::uint8_t count) {
+void BuildReadRequest(ReportBuffer& buffer, I2cAddress address, std::uint8_t count) {
     buffer[ReportIdOffset] = ReadRequest::Id;
     buffer[ReadRequest::CountOffset] = count;
-    buffer[ReadRequest::AddressOffset] = addressByte | ReadBit;
+    buffer[ReadRequest::AddressOffset] = AddressByte(address) | ReadBit;
 }
 
 }  // namespace
 
-void BuildWriteReport(ReportBuffer& buffer, std::uint8_t addressByte,
+void BuildWriteReport(ReportBuffer& buffer, I2cAddress address,
                       std::initializer_list<std::uint8_t> data) {
     buffer[ReportIdOffset] = WriteReport::Id;
     buffer[WriteReport::CountOffset] =
         static_cast<std::uint8_t>(WriteReport::CountFlags | (data.size() + 1));
-    buffer[WriteReport::AddressOffset] = addressByte;
+    buffer[WriteReport::AddressOffset] = AddressByte(address);
     std::copy(data.begin(), data.end(), buffer.begin() + WriteReport::DataOffset);
 }
 
@@ -81,15 +81,15 @@ void EnableI2C(Adapter& adapter, AdapterHandle handle) {
     adapter.WriteAdapterReport(handle, AdapterPipe, buffer.data(), product->reportSize);
 }
 
-ProbeResult Probe(Adapter& adapter, AdapterHandle handle, int address) {
+ProbeResult Probe(Adapter& adapter, AdapterHandle handle, I2cAddress address) {
     const std::uint32_t size = ReportSize(adapter, handle);
     ReportBuffer buffer;
     Clear(buffer, size);
     const AdapterProduct* product = FindProduct(adapter.GetAdapterProductId(handle));
     if (product && product->probe == ProbeForm::Write) {
-        BuildWriteReport(buffer, AddressByte(address), {0x00});
+        BuildWriteReport(buffer, address, {0x00});
     } else {
-        BuildReadRequest(buffer, AddressByte(address), ProbeReadCount);
+        BuildReadRequest(buffer, address, ProbeReadCount);
     }
     if (adapter.WriteAdapterReport(handle, AdapterPipe, buffer.data(), size) == 0) {
         return ProbeResult::NoTransfer;
@@ -103,21 +103,21 @@ ProbeResult Probe(Adapter& adapter, AdapterHandle handle, int address) {
                                                                          : ProbeResult::NotAnswered;
 }
 
-std::uint32_t SetRegisterPointer(Adapter& adapter, AdapterHandle handle, std::uint8_t addressByte) {
+std::uint32_t SetRegisterPointer(Adapter& adapter, AdapterHandle handle, I2cAddress gateway) {
     const std::uint32_t size = ReportSize(adapter, handle);
     ReportBuffer buffer;
     Clear(buffer, size);
-    BuildWriteReport(buffer, addressByte, {RegisterBlockFirstRegister});
+    BuildWriteReport(buffer, gateway, {RegisterBlockFirstRegister});
     adapter.WriteAdapterReport(handle, AdapterPipe, buffer.data(), size);
     return adapter.ReadAdapterReport(handle, AdapterPipe, buffer.data(), size);
 }
 
-std::uint32_t RequestRead(Adapter& adapter, AdapterHandle handle, std::uint8_t addressByte,
+std::uint32_t RequestRead(Adapter& adapter, AdapterHandle handle, I2cAddress address,
                           std::uint8_t count) {
     const std::uint32_t size = ReportSize(adapter, handle);
     ReportBuffer buffer;
     Clear(buffer, size);
-    BuildReadRequest(buffer, addressByte, count);
+    BuildReadRequest(buffer, address, count);
     return adapter.WriteAdapterReport(handle, AdapterPipe, buffer.data(), size);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "link/adapter.h"
+#include "link/i2c_address.h"
 #include "link/products.h"
 
 namespace tmv14 {
@@ -59,8 +60,8 @@ inline constexpr std::size_t DataOffset = 2;
 inline constexpr std::uint8_t ReadBit = 0x01;
 inline constexpr int FirstDeviceAddress = 1;
 inline constexpr int LastDeviceAddress = 127;
-constexpr std::uint8_t AddressByte(int address) {
-    return static_cast<std::uint8_t>(address << 1);
+constexpr std::uint8_t AddressByte(I2cAddress address) {
+    return static_cast<std::uint8_t>(address.Value() << 1);
 }
 // The 7-bit address an address byte names, its read bit dropped.
 constexpr int AddressOf(std::uint8_t addressByte) {
@@ -70,8 +71,8 @@ constexpr int AddressOf(std::uint8_t addressByte) {
 // The probe asks for this many bytes; the register block is read as RegisterBlockSize.
 inline constexpr std::uint8_t ProbeReadCount = 2;
 
-// Puts an I2C write report into `buffer`: `data` follows the write-direction address byte.
-void BuildWriteReport(ReportBuffer& buffer, std::uint8_t addressByte,
+// Puts an I2C write report to `address` into `buffer`: `data` follows the address byte.
+void BuildWriteReport(ReportBuffer& buffer, I2cAddress address,
                       std::initializer_list<std::uint8_t> data);
 
 // A write report as an adapter takes it apart: the 7-bit address and the bytes after it.
@@ -112,18 +113,18 @@ void EnableI2C(Adapter& adapter, AdapterHandle handle);
 // through at all.
 enum class ProbeResult { Answered, NotAnswered, NoTransfer };
 
-// One request in the product's probe form to the 7-bit `address`, one reply: Answered when
+// One request in the product's probe form to `address`, one reply: Answered when
 // reply byte 1 is 2; NoTransfer on a failed write, a missing reply, or a reply too short to
 // hold byte 1.
-ProbeResult Probe(Adapter& adapter, AdapterHandle handle, int address);
+ProbeResult Probe(Adapter& adapter, AdapterHandle handle, I2cAddress address);
 
-// Points the gateway's register pointer at the register block. Returns the byte count of the
-// write reply read, 0 when none arrived.
-std::uint32_t SetRegisterPointer(Adapter& adapter, AdapterHandle handle, std::uint8_t addressByte);
+// Points the register pointer of the gateway at `gateway` at the register block. Returns the byte
+// count of the write reply read, 0 when none arrived.
+std::uint32_t SetRegisterPointer(Adapter& adapter, AdapterHandle handle, I2cAddress gateway);
 
 // Sends the read request for `count` bytes and returns the byte count written. The caller reads
 // the read reply itself.
-std::uint32_t RequestRead(Adapter& adapter, AdapterHandle handle, std::uint8_t addressByte,
+std::uint32_t RequestRead(Adapter& adapter, AdapterHandle handle, I2cAddress address,
                           std::uint8_t count);
 
 }  // namespace tmv14

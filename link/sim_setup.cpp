@@ -3,6 +3,7 @@
 #include "link/reports.h"
 #include "model/hex_text.h"
 #include "model/number_text.h"
+#include "model/terminal_text.h"
 #include "model/register_codec.h"
 
 namespace tmv14 {
@@ -92,29 +93,6 @@ bool ParseBench(std::string_view list, std::vector<SimBenchAdapter>& out) {
     });
 }
 
-// `lead` and `text`, `text` broken at blanks into lines of at most 90 characters whose
-// continuation lines start under its first word.
-std::string Wrapped(std::string lead, std::string_view text) {
-    constexpr std::size_t Width = 90;
-    const std::string indent(lead.size() + 1, ' ');
-    std::string wrapped = std::move(lead);
-    std::size_t lineStart = 0;
-    while (!text.empty()) {
-        const auto blank = text.find(' ');
-        const std::string_view word = text.substr(0, blank);
-        text = blank == std::string_view::npos ? std::string_view{} : text.substr(blank + 1);
-        if (wrapped.size() - lineStart + 1 + word.size() > Width) {
-            wrapped += '\n';
-            lineStart = wrapped.size();
-            wrapped += indent;
-            wrapped += word;
-        } else {
-            wrapped += ' ';
-            wrapped += word;
-        }
-    }
-    return wrapped + '\n';
-}
 
 }  // namespace
 
@@ -136,33 +114,33 @@ std::string SimSetupHelp() {
     const std::string device =
         HexDigits(static_cast<std::uint32_t>(defaults.deviceAddresses.at(0)), 2);
     return "SETUP is a comma-separated list of key=value pairs, all optional:\n" +
-           Wrapped("  product=HEX   ", "USB product id of the adapter: " + products +
+           HelpLine("  product=HEX   ", "USB product id of the adapter: " + products +
                                            "or any other id, which the program does not know") +
-           Wrapped("  adapters=N    ", "attached adapters, 0 to " + std::to_string(MaxAdapters) +
+           HelpLine("  adapters=N    ", "attached adapters, 0 to " + std::to_string(MaxAdapters) +
                                            " (default " + std::to_string(defaults.adapterCount) +
                                            ")") +
-           Wrapped("  devices=LIST  ", "7-bit I2C addresses in hex joined by '+', " +
+           HelpLine("  devices=LIST  ", "7-bit I2C addresses in hex joined by '+', " +
                                            HexDigits(FirstDeviceAddress, 1) + " to " +
                                            HexDigits(LastDeviceAddress, 2) +
                                            ", or 'none' (default " + device + ")") +
-           Wrapped("  fault=NAME    ", faults) +
-           Wrapped("  latency=MS    ", "milliseconds added to every report transfer, 0 to " +
+           HelpLine("  fault=NAME    ", faults) +
+           HelpLine("  latency=MS    ", "milliseconds added to every report transfer, 0 to " +
                                            std::to_string(MaxLatencyMs) + " (default 0)") +
-           Wrapped("  late=N        ",
+           HelpLine("  late=N        ",
                    "the reply to the N-th report sent (counting from 1) arrives "
                    "only after the read waiting for it timed out") +
-           Wrapped("  unplug=N      ", "the adapter is pulled out as the N-th report is sent") +
-           Wrapped("  registers=LIST", "bytes in hex joined by '+', stored from register " +
+           HelpLine("  unplug=N      ", "the adapter is pulled out as the N-th report is sent") +
+           HelpLine("  registers=LIST", "bytes in hex joined by '+', stored from register " +
                                            std::to_string(RegisterBlockFirstRegister) +
                                            " on in every device") +
-           Wrapped("  bench=LIST    ",
+           HelpLine("  bench=LIST    ",
                    "adapters plugged in and pulled out in turn, joined by '+': each '" +
                        std::string(BenchAdapterOk) + "', a fault name, or '" +
                        std::string(BenchAdapterWithoutGateway) +
                        "'; while the program waits, the one it has used is pulled out and the "
                        "next is plugged in; with bus=, gateways connected and disconnected in "
                        "turn on that bus, which stays") +
-           Wrapped("  bus=PATH      ",
+           HelpLine("  bus=PATH      ",
                    "stand in for the Linux I2C bus node PATH (e.g. /dev/i2c-1) "
                    "instead of a USB adapter: a bus other devices may share") +
            "Without SETUP: one " + HexDigits(defaults.productId, 4) +

@@ -9,10 +9,10 @@ namespace tmv14 {
 namespace {
 
 // Requests the register block and reads the reply into a zeroed buffer; returns the count read.
-std::uint32_t FetchRegisterBlock(Adapter& adapter, AdapterHandle handle, std::uint8_t addressByte,
+std::uint32_t FetchRegisterBlock(Adapter& adapter, AdapterHandle handle, I2cAddress gateway,
                                  std::uint32_t size, ReportBuffer& buffer) {
-    SetRegisterPointer(adapter, handle, addressByte);
-    RequestRead(adapter, handle, addressByte, RegisterBlockSize);
+    SetRegisterPointer(adapter, handle, gateway);
+    RequestRead(adapter, handle, gateway, RegisterBlockSize);
     std::fill_n(buffer.begin(), size, std::uint8_t{0});
     return adapter.ReadAdapterReport(handle, AdapterPipe, buffer.data(), size);
 }
@@ -30,13 +30,13 @@ std::optional<RegisterBlock> BlockFromReply(const ReportBuffer& buffer, std::uin
 
 }  // namespace
 
-WriteOutcome WriteRegisterBlock(Adapter& adapter, AdapterHandle handle, std::uint8_t addressByte,
+WriteOutcome WriteRegisterBlock(Adapter& adapter, AdapterHandle handle, I2cAddress gateway,
                                 const RegisterBlock& block) {
     const std::uint32_t size = ReportSize(adapter, handle);
     ReportBuffer buffer;
     std::fill_n(buffer.begin(), size, std::uint8_t{0});
     BuildWriteReport(
-        buffer, addressByte,
+        buffer, gateway,
         {RegisterBlockFirstRegister, block.mode1, block.target1, block.mode2, block.target2});
     const std::uint32_t written =
         adapter.WriteAdapterReport(handle, AdapterPipe, buffer.data(), size);
@@ -46,7 +46,7 @@ WriteOutcome WriteRegisterBlock(Adapter& adapter, AdapterHandle handle, std::uin
     if (size == 0 || written != size) {
         return adapter.AdapterGone(handle) ? WriteOutcome::AdapterLost : WriteOutcome::WriteFailed;
     }
-    const std::uint32_t received = FetchRegisterBlock(adapter, handle, addressByte, size, buffer);
+    const std::uint32_t received = FetchRegisterBlock(adapter, handle, gateway, size, buffer);
     const auto readBack = received == size ? BlockFromReply(buffer, received) : std::nullopt;
     if (!readBack) {
         return adapter.AdapterGone(handle) ? WriteOutcome::AdapterLost
@@ -56,10 +56,10 @@ WriteOutcome WriteRegisterBlock(Adapter& adapter, AdapterHandle handle, std::uin
 }
 
 std::optional<RegisterBlock> ReadRegisterBlock(Adapter& adapter, AdapterHandle handle,
-                                               std::uint8_t addressByte) {
+                                               I2cAddress gateway) {
     const std::uint32_t size = ReportSize(adapter, handle);
     ReportBuffer buffer;
-    return BlockFromReply(buffer, FetchRegisterBlock(adapter, handle, addressByte, size, buffer));
+    return BlockFromReply(buffer, FetchRegisterBlock(adapter, handle, gateway, size, buffer));
 }
 
 GatewayScan ScanForGateway(Adapter& adapter, AdapterHandle handle, const ScanProgress& progress,
@@ -68,13 +68,13 @@ GatewayScan ScanForGateway(Adapter& adapter, AdapterHandle handle, const ScanPro
         if (progress && !progress(address)) {
             return {};
         }
-        switch (Probe(adapter, handle, address)) {
+        switch (Probe(adapter, handle, I2cAddress(address))) {
             case ProbeResult::Answered:
-                return {AddressByte(address), false};
+                return {I2cAddress(address), false};
             case ProbeResult::NoTransfer:
                 // The rest of the scan would only take longer to say nothing.
                 if (adapter.AdapterGone(handle)) {
-                    return {0, true};
+                    return {std::nullopt, true};
                 }
                 break;
             case ProbeResult::NotAnswered:

@@ -22,24 +22,24 @@ enum class WriteOutcome {
 // The gateway needs this long after a register write before it answers again.
 inline constexpr std::chrono::milliseconds WriteSettleTime{100};
 
-// Writes the block to registers 8-11 of the gateway at `addressByte`, pauses, and verifies it
-// by reading it back. Blocks for up to three read timeouts plus the pause.
-WriteOutcome WriteRegisterBlock(Adapter& adapter, AdapterHandle handle, std::uint8_t addressByte,
+// Writes the block to registers 8-11 of the gateway at `gateway`, pauses, and verifies it by
+// reading it back. Blocks for up to three read timeouts plus the pause.
+WriteOutcome WriteRegisterBlock(Adapter& adapter, AdapterHandle handle, I2cAddress gateway,
                                 const RegisterBlock& block);
 
-// Reads registers 8-11 of the gateway at `addressByte`. Empty unless the read reply reports
+// Reads registers 8-11 of the gateway at `gateway`. Empty unless the read reply reports
 // four bytes read in byte 1 and reaches as far as the block's last byte; AdapterGone then
 // tells whether the adapter was pulled out.
 std::optional<RegisterBlock> ReadRegisterBlock(Adapter& adapter, AdapterHandle handle,
-                                               std::uint8_t addressByte);
+                                               I2cAddress gateway);
 
 // Called before each address of the scan is probed; returning false ends the scan as if no
 // device had answered.
 using ScanProgress = std::function<bool(int address)>;
 
 struct GatewayScan {
-    std::uint8_t addressByte = 0;  // of the first device that answered; 0 for none
-    bool adapterGone = false;      // the scan ended because the adapter was pulled out
+    std::optional<I2cAddress> gateway;  // the first device that answered
+    bool adapterGone = false;           // the scan ended because the adapter was pulled out
 };
 
 // The 7-bit addresses a scan probes, both ends included.

@@ -104,49 +104,32 @@ void TestCommandLine::parse() {
     }
 }
 
-// The rules tmv14ctl follows too; each refusal is worded as it words it.
+// The connection options reach their rules as typed; the rules themselves are the link's.
 void TestCommandLine::parseBus_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("bus");
     QTest::addColumn<int>("address");  // -1: none named
-    QTest::addColumn<int>("first");
-    QTest::addColumn<int>("last");
     QTest::addColumn<QString>("error");
-    QTest::newRow("hardware") << QStringList{} << QString() << -1 << 0x01 << 0x7F << QString();
-    QTest::newRow("bus") << QStringList{"--bus=/dev/i2c-3"} << "/dev/i2c-3" << -1 << 0x08 << 0x77
-                         << QString();
+    QTest::newRow("hardware") << QStringList{} << QString() << -1 << QString();
     QTest::newRow("bus with trace") << QStringList{"--trace", "--bus=/dev/i2c-3"} << "/dev/i2c-3"
-                                    << -1 << 0x08 << 0x77 << QString();
-    QTest::newRow("bus and address") << QStringList{"--bus=/dev/i2c-3", "--address=0x10"}
-                                     << "/dev/i2c-3" << 0x10 << 0x10 << 0x10 << QString();
+                                    << -1 << QString();
     QTest::newRow("simulated bus and address")
         << QStringList{"--simulate=bus=/dev/i2c-1", "--address=0x77"} << "/dev/i2c-1" << 0x77
-        << 0x77 << 0x77 << QString();
+        << QString();
     QTest::newRow("bus without a path")
-        << QStringList{"--bus="} << QString() << -1 << 0 << 0
+        << QStringList{"--bus="} << QString() << -1
         << "--bus needs the path of an I2C bus node, e.g. --bus=/dev/i2c-1";
     QTest::newRow("bus and simulate") << QStringList{"--bus=/dev/i2c-3", "--simulate"} << QString()
-                                      << -1 << 0 << 0 << "--simulate excludes --bus";
-    QTest::newRow("address without a bus")
-        << QStringList{"--address=0x10"} << QString() << -1 << 0 << 0
-        << "--address needs --bus: the USB adapter's bus holds the gateway alone";
+                                      << -1 << "--simulate excludes --bus";
     QTest::newRow("address past the range")
-        << QStringList{"--bus=/dev/i2c-3", "--address=0x78"} << QString() << -1 << 0 << 0
+        << QStringList{"--bus=/dev/i2c-3", "--address=0x78"} << QString() << -1
         << "--address: 0x78 is outside 0x08 to 0x77, the addresses a device may use";
-    QTest::newRow("address below the range")
-        << QStringList{"--bus=/dev/i2c-3", "--address=7"} << QString() << -1 << 0 << 0
-        << "--address: 7 is outside 0x08 to 0x77, the addresses a device may use";
-    QTest::newRow("address no number")
-        << QStringList{"--bus=/dev/i2c-3", "--address=gw"} << QString() << -1 << 0 << 0
-        << "--address: 'gw' is not an I2C address, e.g. --address=0x10";
 }
 
 void TestCommandLine::parseBus() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, bus);
     QFETCH(int, address);
-    QFETCH(int, first);
-    QFETCH(int, last);
     QFETCH(QString, error);
     std::vector<std::string> args;
     for (const QString& argument : arguments)
@@ -161,9 +144,8 @@ void TestCommandLine::parseBus() {
         return;
     }
     const ConnectionChoice& connection = commandLine->connection;
-    QCOMPARE(QString::fromStdString(connection.bus.value_or("")), bus);
-    QCOMPARE(connection.address.value_or(-1), address);
-    QCOMPARE(connection.scanRange, (ScanRange{first, last}));
+    QCOMPARE(QString::fromStdString(connection.sharedBus.value_or("")), bus);
+    QCOMPARE(connection.address.value_or(I2cAddress(-1)).Value(), address);
 }
 
 void TestCommandLine::escapeForTerminal_data() {

@@ -33,13 +33,13 @@ void TestConnect::outcomes_data() {
                                   << 0;
     QTest::newRow("empty bus") << "devices=none" << ConnectOutcome::NoGateway << true << 0 << 127;
     QTest::newRow("gateway at 0x10")
-        << "devices=10" << ConnectOutcome::Connected << true << 0x20 << 16;
+        << "devices=10" << ConnectOutcome::Connected << true << 0x10 << 16;
     QTest::newRow("lowest of 0x50 and 0x10")
-        << "devices=50+10" << ConnectOutcome::Connected << true << 0x20 << 16;
+        << "devices=50+10" << ConnectOutcome::Connected << true << 0x10 << 16;
     // Report 6 is the probe of address 5: answered late, its reply must not answer address 6,
     // nor the gateway's reply address 0x11.
     QTest::newRow("late reply at an empty address")
-        << "devices=10,late=6" << ConnectOutcome::Connected << true << 0x20 << 16;
+        << "devices=10,late=6" << ConnectOutcome::Connected << true << 0x10 << 16;
     // Pulled out at the probe of address 7: the scan ends there.
     QTest::newRow("unplugged during the scan")
         << "devices=10,unplug=8" << ConnectOutcome::AdapterLost << true << 0 << 7;
@@ -59,7 +59,7 @@ void TestConnect::outcomes() {
     const ConnectResult result = ConnectGateway(sim);
     QCOMPARE(result.outcome, outcome);
     QCOMPARE(result.handle != nullptr, holdsHandle);
-    QCOMPARE(result.gatewayAddress, gatewayAddress);
+    QCOMPARE(result.gateway.value_or(I2cAddress(0)).Value(), gatewayAddress);
 
     // The read timeout is set right after the open, even without an adapter.
     const auto& calls = sim.Transcript();
@@ -85,7 +85,7 @@ void TestConnect::cancelledScan() {
     });
     QCOMPARE(result.outcome, ConnectOutcome::NoGateway);
     QVERIFY(result.handle);
-    QCOMPARE(result.gatewayAddress, 0);
+    QVERIFY(!result.gateway);
     QCOMPARE(asked, (QList<int>{1, 2, 3, 4, 5}));
     // Addresses 1 to 4 were probed; the one that cancelled was not.
     QCOMPARE(Transfers(sim.Transcript()).filter(QStringLiteral("W:")).size(), 1 + 4);
@@ -99,16 +99,16 @@ void TestConnect::scanRanges_data() {
     QTest::addColumn<QList<int>>("asked");  // the first and the last address the scan probed
 
     QTest::newRow("regular addresses pass over 0x03")
-        << "devices=03+10" << RegularAddresses.first << RegularAddresses.last << 0x20
+        << "devices=03+10" << RegularAddresses.first << RegularAddresses.last << 0x10
         << QList<int>{0x08, 0x10};
     QTest::newRow("every address, the USB adapter's default, finds 0x03")
-        << "devices=03+10" << ScanRange{}.first << ScanRange{}.last << 0x06
+        << "devices=03+10" << ScanRange{}.first << ScanRange{}.last << 0x03
         << QList<int>{0x01, 0x03};
     QTest::newRow("regular addresses end at 0x77")
         << "devices=78" << RegularAddresses.first << RegularAddresses.last << 0
         << QList<int>{0x08, 0x77};
     QTest::newRow("a named address alone")
-        << "devices=10+50" << 0x50 << 0x50 << 0xA0 << QList<int>{0x50, 0x50};
+        << "devices=10+50" << 0x50 << 0x50 << 0x50 << QList<int>{0x50, 0x50};
     QTest::newRow("a named address that is silent")
         << "devices=10" << 0x50 << 0x50 << 0 << QList<int>{0x50, 0x50};
 }
@@ -133,7 +133,7 @@ void TestConnect::scanRanges() {
         ScanRange{first, last});
     QCOMPARE(result.outcome,
              gatewayAddress ? ConnectOutcome::Connected : ConnectOutcome::NoGateway);
-    QCOMPARE(result.gatewayAddress, gatewayAddress);
+    QCOMPARE(result.gateway.value_or(I2cAddress(0)).Value(), gatewayAddress);
     QVERIFY(!addresses.isEmpty());
     QCOMPARE((QList<int>{addresses.front(), addresses.back()}), asked);
     QCOMPARE(addresses.size(), asked.back() - asked.front() + 1);
@@ -156,7 +156,7 @@ void TestConnect::openedButNotCountedOnce() {
     const ConnectResult result = ConnectGateway(adapter);
     QCOMPARE(result.outcome, ConnectOutcome::TooManyAdapters);
     QCOMPARE(result.handle, adapter.Handle());
-    QCOMPARE(result.gatewayAddress, 0);
+    QVERIFY(!result.gateway);
     QVERIFY(adapter.writes.empty());
 }
 

@@ -48,9 +48,7 @@ void TestDriver::usbKeepsToTheRequestedVendor_data() {
 void TestDriver::usbKeepsToTheRequestedVendor() {
     QFETCH(std::optional<std::uint16_t>, vendor);
     QFETCH(std::vector<std::uint16_t>, products);
-    DriverRequest request;
-    request.vendorId = vendor;
-    Driver driver = MakeDriver(request, nullptr, {}, std::make_unique<TwoVendors>());
+    Driver driver = MakeUsbDriver(vendor, nullptr, std::make_unique<TwoVendors>());
     std::vector<std::uint16_t> listed;
     for (const AttachedAdapter& attached : driver.AttachedAdapters()) {
         QVERIFY(attached.vendorId);
@@ -63,11 +61,10 @@ void TestDriver::usbKeepsToTheRequestedVendor() {
 
 // Each call is traced as one line, only when a trace was asked for.
 void TestDriver::tracerOnlyWhenAsked() {
-    DriverRequest request;
-    request.simulation = SimSetup{};
+    const SimSetup setup;
     std::ostringstream trace;
-    Driver plain = MakeDriver(request, nullptr, {});
-    Driver traced = MakeDriver(request, &trace, {});
+    Driver plain = MakeSimulatorDriver(setup, nullptr);
+    Driver traced = MakeSimulatorDriver(setup, &trace);
     for (Driver* driver : {&plain, &traced}) {
         const AdapterHandle handle = driver->adapter().OpenAdapter();
         QCOMPARE(driver->adapter().GetAdapterProductId(handle), ProductId::Small70);
@@ -82,11 +79,10 @@ void TestDriver::tracerOnlyWhenAsked() {
 
 // The bus driver tells why a bus cannot be opened, and offers no adapter.
 void TestDriver::busDriverTellsTheBusProblem() {
-    DriverRequest request;
-    request.bus = "/nonexistent/i2c-99";
     std::vector<std::string> problems;
     Driver driver =
-        MakeDriver(request, nullptr, [&](const std::string& line) { problems.push_back(line); });
+        MakeBusDriver("/nonexistent/i2c-99", nullptr,
+                      [&](const std::string& line) { problems.push_back(line); });
     QCOMPARE(driver.adapter().CountAdapters(), 0u);
     QVERIFY(!driver.adapter().OpenAdapter());
     QCOMPARE(problems.size(), std::size_t{1});
@@ -95,11 +91,10 @@ void TestDriver::busDriverTellsTheBusProblem() {
 
 // The simulator's adapters are listed by their place, and an unplug wakes the watch.
 void TestDriver::simulatorListsAndWatches() {
-    DriverRequest request;
-    request.simulation = SimSetup{};
-    request.simulation->adapterCount = 2;
-    request.simulation->unplugReport = 1;
-    Driver driver = MakeDriver(request, nullptr, {});
+    SimSetup setup;
+    setup.adapterCount = 2;
+    setup.unplugReport = 1;
+    Driver driver = MakeSimulatorDriver(setup, nullptr);
     const std::vector<AttachedAdapter> attached = driver.AttachedAdapters();
     QCOMPARE(attached.size(), std::size_t{2});
     QCOMPARE(attached[1].node, std::string("simulated:1"));
@@ -124,9 +119,8 @@ void TestDriver::programTranscriptStaysBounded_data() {
 
 void TestDriver::programTranscriptStaysBounded() {
     QFETCH(int, calls);
-    DriverRequest request;
-    request.simulation = SimSetup{};
-    Driver driver = MakeDriver(request, nullptr, {});
+    const SimSetup setup;
+    Driver driver = MakeSimulatorDriver(setup, nullptr);
     for (int i = 0; i < calls; ++i) {
         driver.adapter().CountAdapters();
     }

@@ -178,7 +178,7 @@ void TestHidAdapter::countsAdaptersNotCollections() {
     bus.answers = {{}, Padded({0x03, 0x02}, 8)};  // a device answers at address 1
     const ConnectResult result = ConnectGateway(adapter);
     QCOMPARE(result.outcome, ConnectOutcome::Connected);
-    QCOMPARE(result.gatewayAddress, 0x02);
+    QCOMPARE(result.gateway, std::optional(I2cAddress(0x01)));
 }
 
 void TestHidAdapter::pluggedBackAtSamePathIsAnotherHandle() {
@@ -210,7 +210,7 @@ void TestHidAdapter::reportsAreUnnumbered() {
 
     EnableI2C(adapter, handle);
     bus.answers = {{}, Padded({0x03, 0x02}, 8)};  // none to the enable report
-    QVERIFY(Probe(adapter, handle, 0x10) == ProbeResult::Answered);
+    QVERIFY(Probe(adapter, handle, I2cAddress(0x10)) == ProbeResult::Answered);
     QCOMPARE(bus.written, (std::vector<Bytes>{Padded({0x00, 0x01, 0x01}, 9),
                                               Padded({0x00, 0x03, 0x02, 0x21}, 9)}));
     QCOMPARE(bus.lastTimeout, 1000);
@@ -254,7 +254,7 @@ void TestHidAdapter::failedDeviceGivesZero() {
     std::uint8_t report[8] = {0x03, 0x02, 0x21};
     QCOMPARE(adapter.WriteAdapterReport(handle, 1, report, 8), 0u);
     QCOMPARE(adapter.ReadAdapterReport(handle, 1, report, 8), 0u);
-    QVERIFY(Probe(adapter, handle, 0x10) != ProbeResult::Answered);
+    QVERIFY(Probe(adapter, handle, I2cAddress(0x10)) != ProbeResult::Answered);
 
     adapter.CloseAdapter(handle);
     QCOMPARE(adapter.WriteAdapterReport(handle, 1, report, 8), 0u);
@@ -279,7 +279,7 @@ void TestHidAdapter::lateReplyAnswersNoLaterReport() {
     bus.lateAnswer = 15;
     const ConnectResult result = ConnectGateway(adapter);
     QCOMPARE(result.outcome, ConnectOutcome::Connected);
-    QCOMPARE(result.gatewayAddress, AddressByte(0x10));
+    QCOMPARE(result.gateway, std::optional(I2cAddress(0x10)));
     QVERIFY(bus.queued.empty() && !bus.late);
 }
 
@@ -336,7 +336,7 @@ void TestHidAdapter::pulledOutDuringATransfer() {
     QVERIFY(!adapter.AdapterGone(nullptr));
 
     bus.attached = {};
-    QCOMPARE(WriteRegisterBlock(adapter, connected.handle, AddressByte(0x10), {1, 2, 3, 4}),
+    QCOMPARE(WriteRegisterBlock(adapter, connected.handle, I2cAddress(0x10), {1, 2, 3, 4}),
              WriteOutcome::AdapterLost);
     QVERIFY(adapter.AdapterGone(connected.handle));
     // Plugged back at the same path, it is another attachment: the old handle stays gone.

@@ -120,10 +120,10 @@ private:
 QStringList Session(Adapter& adapter) {
     Recorder recorder(adapter);
     const auto connected = ConnectGateway(recorder);
-    recorder.lines << QStringLiteral("gateway %1").arg(connected.gatewayAddress);
+    recorder.lines << QStringLiteral("gateway %1").arg(connected.gateway ? AddressByte(*connected.gateway) : 0);
     if (connected.outcome == ConnectOutcome::Connected) {
-        WriteRegisterBlock(recorder, connected.handle, connected.gatewayAddress, Example);
-        ReadRegisterBlock(recorder, connected.handle, connected.gatewayAddress);
+        WriteRegisterBlock(recorder, connected.handle, *connected.gateway, Example);
+        ReadRegisterBlock(recorder, connected.handle, *connected.gateway);
     }
     return recorder.lines;
 }
@@ -158,18 +158,18 @@ void TestI2cDevAdapter::scanWriteReadTranscript() {
     Bus bus({0x10, 0x50});
     const auto connected = ConnectGateway(*bus.adapter);
     QCOMPARE(connected.outcome, ConnectOutcome::Connected);
-    QCOMPARE(connected.gatewayAddress, std::uint8_t{0x20});
+    QCOMPARE(connected.gateway, std::optional(I2cAddress(0x10)));
     QCOMPARE(Lines(bus.system->ioctls), QStringList{"TIMEOUT 100"} + ScanUpTo(0x10));
 
     bus.system->ioctls.clear();
-    QCOMPARE(WriteRegisterBlock(*bus.adapter, connected.handle, 0x20, Example),
+    QCOMPARE(WriteRegisterBlock(*bus.adapter, connected.handle, I2cAddress(0x10), Example),
              WriteOutcome::Verified);
     QCOMPARE(Lines(bus.system->ioctls), (QStringList{"10 W 08 54 86 03 14", "10 W 08", "10 R 4"}));
     QCOMPARE(bus.Registers(), Example);
 
     bus.system->ioctls.clear();
     bus.Hold(Held);
-    QCOMPARE(ReadRegisterBlock(*bus.adapter, connected.handle, 0x20), std::optional(Held));
+    QCOMPARE(ReadRegisterBlock(*bus.adapter, connected.handle, I2cAddress(0x10)), std::optional(Held));
     QCOMPARE(Lines(bus.system->ioctls), (QStringList{"10 W 08", "10 R 4"}));
 }
 
@@ -184,7 +184,7 @@ void TestI2cDevAdapter::smbusTranscript() {
     Adapter& adapter = *owned;
 
     const auto connected = ConnectGateway(adapter);
-    QCOMPARE(connected.gatewayAddress, std::uint8_t{0x20});
+    QCOMPARE(connected.gateway, std::optional(I2cAddress(0x10)));
     QStringList scan;
     for (int address = 1; address <= 0x10; ++address) {
         scan << QStringLiteral("%1 RECV%2")
@@ -198,7 +198,7 @@ void TestI2cDevAdapter::smbusTranscript() {
                             "address)"));
 
     sim.ioctls.clear();
-    QCOMPARE(WriteRegisterBlock(adapter, connected.handle, 0x20, Example), WriteOutcome::Verified);
+    QCOMPARE(WriteRegisterBlock(adapter, connected.handle, I2cAddress(0x10), Example), WriteOutcome::Verified);
     QCOMPARE(Lines(sim.ioctls),
              (QStringList{"10 WBLK 08 54 86 03 14", "10 SEND 08", "10 RBLK 08 4"}));
     QCOMPARE(
@@ -211,13 +211,13 @@ void TestI2cDevAdapter::smbusTranscript() {
     registers[9] = Held.target1;
     registers[10] = Held.mode2;
     registers[11] = Held.target2;
-    QCOMPARE(ReadRegisterBlock(adapter, connected.handle, 0x20), std::optional(Held));
+    QCOMPARE(ReadRegisterBlock(adapter, connected.handle, I2cAddress(0x10)), std::optional(Held));
     QCOMPARE(Lines(sim.ioctls), (QStringList{"10 SEND 08", "10 RBLK 08 4"}));
 
     // A controller may end a block early; what it left out must not pass for register bytes.
     sim.blockShortBy = 1;
-    QCOMPARE(ReadRegisterBlock(adapter, connected.handle, 0x20), std::nullopt);
-    QCOMPARE(WriteRegisterBlock(adapter, connected.handle, 0x20, Example),
+    QCOMPARE(ReadRegisterBlock(adapter, connected.handle, I2cAddress(0x10)), std::nullopt);
+    QCOMPARE(WriteRegisterBlock(adapter, connected.handle, I2cAddress(0x10), Example),
              WriteOutcome::ReadBackFailed);
 }
 
@@ -305,7 +305,7 @@ void TestI2cDevAdapter::writeFaults() {
         }
         return error;
     };
-    QCOMPARE(WriteRegisterBlock(*bus.adapter, connected.handle, connected.gatewayAddress, written),
+    QCOMPARE(WriteRegisterBlock(*bus.adapter, connected.handle, *connected.gateway, written),
              outcome);
     QCOMPARE(Lines(bus.system->ioctls), ioctls);
 }
@@ -336,7 +336,7 @@ void TestI2cDevAdapter::readFaults() {
         }
         return error;
     };
-    QVERIFY(!ReadRegisterBlock(*bus.adapter, connected.handle, connected.gatewayAddress));
+    QVERIFY(!ReadRegisterBlock(*bus.adapter, connected.handle, *connected.gateway));
     QCOMPARE(bus.system->ioctls.size(), std::size_t{2});
     QCOMPARE(bus.adapter->AdapterGone(connected.handle), nodeGone);
 }
@@ -353,9 +353,9 @@ void TestI2cDevAdapter::scanFaults_data() {
     QTest::newRow("bus error at the gateway")
         << 0x10 << EIO << ConnectOutcome::NoGateway << 0 << 0x7F;
     QTest::newRow("time-out at the first gateway, the second answers")
-        << 0x10 << ETIMEDOUT << ConnectOutcome::Connected << 0xA0 << 0x50;
+        << 0x10 << ETIMEDOUT << ConnectOutcome::Connected << 0x50 << 0x50;
     QTest::newRow("error at an empty address before the gateway")
-        << 0x08 << EIO << ConnectOutcome::Connected << 0x20 << 0x10;
+        << 0x08 << EIO << ConnectOutcome::Connected << 0x10 << 0x10;
     // The bridge is pulled out: the scan ends there, not with "no gateway" 122 probes later.
     QTest::newRow("node gone at an empty address")
         << 0x05 << ENODEV << ConnectOutcome::AdapterLost << 0 << 0x05;
@@ -368,7 +368,7 @@ void TestI2cDevAdapter::scanFaults() {
     QFETCH(int, gatewayAddress);
     QFETCH(int, lastProbed);
 
-    Bus bus(gatewayAddress == 0xA0 ? std::vector<int>{0x10, 0x50} : std::vector<int>{0x10});
+    Bus bus(gatewayAddress == 0x50 ? std::vector<int>{0x10, 0x50} : std::vector<int>{0x10});
     bus.system->fault = [&](const i2c_msg& message) {
         if (message.addr == failingAddress && error == ENODEV) {
             bus.system->RemoveNode();
@@ -377,7 +377,7 @@ void TestI2cDevAdapter::scanFaults() {
     };
     const auto connected = ConnectGateway(*bus.adapter);
     QCOMPARE(connected.outcome, outcome);
-    QCOMPARE(int{connected.gatewayAddress}, gatewayAddress);
+    QCOMPARE(connected.gateway.value_or(I2cAddress(0)).Value(), gatewayAddress);
     QCOMPARE(QString::fromStdString(bus.system->ioctls.back()).left(2).toInt(nullptr, 16),
              lastProbed);
 }
@@ -391,15 +391,15 @@ void TestI2cDevAdapter::scanRanges_data() {
 
     const ScanRange all;
     QTest::newRow("regular addresses pass over a device at 0x03")
-        << QList<int>{0x03, 0x10} << RegularAddresses.first << RegularAddresses.last << 0x20
+        << QList<int>{0x03, 0x10} << RegularAddresses.first << RegularAddresses.last << 0x10
         << QList<int>{0x08, 0x10};
     QTest::newRow("every address finds 0x03 first")
-        << QList<int>{0x03, 0x10} << all.first << all.last << 0x06 << QList<int>{0x01, 0x03};
+        << QList<int>{0x03, 0x10} << all.first << all.last << 0x03 << QList<int>{0x01, 0x03};
     QTest::newRow("regular addresses end before 0x78")
         << QList<int>{0x78} << RegularAddresses.first << RegularAddresses.last << 0
         << QList<int>{0x08, 0x77};
     QTest::newRow("a named address past a lower device")
-        << QList<int>{0x10, 0x50} << 0x50 << 0x50 << 0xA0 << QList<int>{0x50, 0x50};
+        << QList<int>{0x10, 0x50} << 0x50 << 0x50 << 0x50 << QList<int>{0x50, 0x50};
     QTest::newRow("a named address that is silent")
         << QList<int>{0x10} << 0x50 << 0x50 << 0 << QList<int>{0x50, 0x50};
 }
@@ -415,7 +415,7 @@ void TestI2cDevAdapter::scanRanges() {
     const auto connected = ConnectGateway(*bus.adapter, {}, ScanRange{first, last});
     QCOMPARE(connected.outcome,
              gatewayAddress ? ConnectOutcome::Connected : ConnectOutcome::NoGateway);
-    QCOMPARE(int{connected.gatewayAddress}, gatewayAddress);
+    QCOMPARE(connected.gateway.value_or(I2cAddress(0)).Value(), gatewayAddress);
     QList<int> addresses;
     for (const QString& line : Lines(bus.system->ioctls)) {
         if (line.contains(QStringLiteral(" R 2"))) {

@@ -81,7 +81,7 @@ void TestReports::probeForms() {
     AdapterHandle handle = sim.OpenAdapter();
     EnableI2C(sim, handle);
     sim.ClearTranscript();
-    QCOMPARE(Probe(sim, handle, address) == ProbeResult::Answered, answers);
+    QCOMPARE(Probe(sim, handle, I2cAddress(address)) == ProbeResult::Answered, answers);
     const QString reply = QStringLiteral("R:%1").arg(product == 0x3A73 ? 64 : 8);
     QCOMPARE(Transfers(sim.Transcript()), (QStringList{request, reply}));
 }
@@ -108,13 +108,13 @@ void TestReports::probeJudgesOnlyReplyByte1() {
     QFETCH(bool, answers);
     ScriptedAdapter adapter(0x3A70);
     adapter.replies.push_back({reply, count});
-    QCOMPARE(Probe(adapter, adapter.Handle(), 0x10) == ProbeResult::Answered, answers);
+    QCOMPARE(Probe(adapter, adapter.Handle(), I2cAddress(0x10)) == ProbeResult::Answered, answers);
 
     // A failed request is never followed by a read.
     ScriptedAdapter failing(0x3A70);
     failing.shortenWritesBy = 8;
     failing.replies.push_back({Padded({0x03, 0x02}, 8), 8});
-    QVERIFY(Probe(failing, failing.Handle(), 0x10) != ProbeResult::Answered);
+    QVERIFY(Probe(failing, failing.Handle(), I2cAddress(0x10)) != ProbeResult::Answered);
     QCOMPARE(failing.replies.size(), 1u);
 }
 
@@ -133,7 +133,7 @@ void TestReports::probeFailsOnlyOnEmptyWrite() {
     ScriptedAdapter adapter(0x3A71);
     adapter.shortenWritesBy = missing;
     adapter.replies.push_back({Padded({0x03, 0x02}, 8), 8});
-    QCOMPARE(Probe(adapter, adapter.Handle(), 0x10) == ProbeResult::Answered, answers);
+    QCOMPARE(Probe(adapter, adapter.Handle(), I2cAddress(0x10)) == ProbeResult::Answered, answers);
 }
 
 void TestReports::setRegisterPointer() {
@@ -145,7 +145,7 @@ void TestReports::setRegisterPointer() {
         AdapterHandle handle = sim.OpenAdapter();
         EnableI2C(sim, handle);
         sim.ClearTranscript();
-        QCOMPARE(SetRegisterPointer(sim, handle, 0x20), size);
+        QCOMPARE(SetRegisterPointer(sim, handle, I2cAddress(0x10)), size);
         QCOMPARE(Transfers(sim.Transcript()),
                  (QStringList{WriteLine({0x02, 0xC2, 0x20, 0x08}, size),
                               QStringLiteral("R:%1").arg(size)}));
@@ -153,15 +153,15 @@ void TestReports::setRegisterPointer() {
     }
     // No reply: the count is 0.
     ScriptedAdapter silent(0x3A70);
-    QCOMPARE(SetRegisterPointer(silent, silent.Handle(), 0x20), 0u);
+    QCOMPARE(SetRegisterPointer(silent, silent.Handle(), I2cAddress(0x10)), 0u);
 }
 
 void TestReports::requestRead() {
     ScriptedAdapter adapter(0x3A73);
-    QCOMPARE(RequestRead(adapter, adapter.Handle(), 0x20, 4), 64u);
+    QCOMPARE(RequestRead(adapter, adapter.Handle(), I2cAddress(0x10), 4), 64u);
     QCOMPARE(adapter.writes, (std::vector<Bytes>{Padded({0x03, 0x04, 0x21}, 64)}));
     adapter.shortenWritesBy = 3;
-    QCOMPARE(RequestRead(adapter, adapter.Handle(), 0x20, 4), 61u);
+    QCOMPARE(RequestRead(adapter, adapter.Handle(), I2cAddress(0x10), 4), 61u);
 }
 
 void TestReports::parseWriteReport_data() {

@@ -195,12 +195,12 @@ void TestSimAdapter::benchGatewaysComeAndGoOnABus() {
     EnableI2C(sim, handle);
     QVERIFY(sim.Device(0x10));
     sim.Device(0x10)->registers[8] = 0x99;
-    QVERIFY(Probe(sim, handle, 0x10) == ProbeResult::Answered);
+    QVERIFY(Probe(sim, handle, I2cAddress(0x10)) == ProbeResult::Answered);
     sim.ChangeAtBench();
     QCOMPARE(sim.Device(0x10), nullptr);
-    QVERIFY(Probe(sim, handle, 0x10) != ProbeResult::Answered);
+    QVERIFY(Probe(sim, handle, I2cAddress(0x10)) != ProbeResult::Answered);
     sim.ChangeAtBench();
-    QVERIFY(Probe(sim, handle, 0x10) == ProbeResult::Answered);
+    QVERIFY(Probe(sim, handle, I2cAddress(0x10)) == ProbeResult::Answered);
     QCOMPARE(sim.Device(0x10)->registers[8], 0x54);  // a fresh gateway
     sim.ChangeAtBench();
     sim.ChangeAtBench();
@@ -257,9 +257,9 @@ void TestSimAdapter::lostReadBackOnlyAfterAWrite() {
     SimAdapter sim(setup);
     AdapterHandle handle = sim.OpenAdapter();
     EnableI2C(sim, handle);
-    QCOMPARE(ReadRegisterBlock(sim, handle, 0x20), (RegisterBlock{1, 2, 3, 4}));
-    QCOMPARE(WriteRegisterBlock(sim, handle, 0x20, {5, 6, 7, 8}), WriteOutcome::ReadBackFailed);
-    QCOMPARE(ReadRegisterBlock(sim, handle, 0x20), std::nullopt);
+    QCOMPARE(ReadRegisterBlock(sim, handle, I2cAddress(0x10)), (RegisterBlock{1, 2, 3, 4}));
+    QCOMPARE(WriteRegisterBlock(sim, handle, I2cAddress(0x10), {5, 6, 7, 8}), WriteOutcome::ReadBackFailed);
+    QCOMPARE(ReadRegisterBlock(sim, handle, I2cAddress(0x10)), std::nullopt);
 }
 
 // An adapter with an I2C switch leaves the bus alone until the enable report turns it on.
@@ -283,7 +283,7 @@ void TestSimAdapter::busStaysOffUntilEnabled() {
     if (enabled) {
         EnableI2C(sim, handle);
     }
-    QCOMPARE(Probe(sim, handle, 0x10) == ProbeResult::Answered, answers);
+    QCOMPARE(Probe(sim, handle, I2cAddress(0x10)) == ProbeResult::Answered, answers);
 }
 
 void TestSimAdapter::watchedSubsystems() {

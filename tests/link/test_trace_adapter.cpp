@@ -39,8 +39,8 @@ void TestTraceAdapter::tracesEveryReportWithTimeAndHandle() {
     const AdapterHandle handle = adapter.OpenAdapter();
     adapter.SetAdapterReadTimeout(handle, 1000);
     EnableI2C(adapter, handle);
-    QVERIFY(Probe(adapter, handle, 0x10) == ProbeResult::Answered);
-    QVERIFY(Probe(adapter, handle, 0x11) != ProbeResult::Answered);
+    QVERIFY(Probe(adapter, handle, I2cAddress(0x10)) == ProbeResult::Answered);
+    QVERIFY(Probe(adapter, handle, I2cAddress(0x11)) != ProbeResult::Answered);
     adapter.CloseAdapter(handle);
 
     const QString h = HandleText(handle);

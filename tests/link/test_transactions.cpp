@@ -70,7 +70,7 @@ void TestTransactions::writeTranscript() {
     QFETCH(uint, product);
     QFETCH(int, size);
     Connected link(product);
-    QCOMPARE(WriteRegisterBlock(link.sim, link.handle, 0x20, Example), WriteOutcome::Verified);
+    QCOMPARE(WriteRegisterBlock(link.sim, link.handle, I2cAddress(0x10), Example), WriteOutcome::Verified);
     const QString reply = QStringLiteral("R:%1").arg(size);
     QCOMPARE(Transfers(link.sim.Transcript()),
              (QStringList{WriteLine({0x02, 0xC6, 0x20, 0x08, 0x54, 0x86, 0x03, 0x14}, size), reply,
@@ -88,7 +88,7 @@ void TestTransactions::readTranscript() {
     link.sim.Device(0x10)->registers[9] = 0xFF;
     link.sim.Device(0x10)->registers[10] = 0x06;
     link.sim.Device(0x10)->registers[11] = 0x9E;
-    QCOMPARE(ReadRegisterBlock(link.sim, link.handle, 0x20),
+    QCOMPARE(ReadRegisterBlock(link.sim, link.handle, I2cAddress(0x10)),
              (RegisterBlock{0x75, 0xFF, 0x06, 0x9E}));
     QCOMPARE(Transfers(link.sim.Transcript()),
              (QStringList{WriteLine({0x02, 0xC2, 0x20, 0x08}, 8), QStringLiteral("R:8"),
@@ -119,7 +119,7 @@ void TestTransactions::writeOutcomesFromFaults() {
     QFETCH(WriteOutcome, outcome);
     QFETCH(int, transfers);
     Connected link(product, fault);
-    QCOMPARE(WriteRegisterBlock(link.sim, link.handle, 0x20, Example), outcome);
+    QCOMPARE(WriteRegisterBlock(link.sim, link.handle, I2cAddress(0x10), Example), outcome);
     const QStringList lines = Transfers(link.sim.Transcript());
     // The pause always follows the write and its reply.
     QCOMPARE(lines.indexOf(QStringLiteral("P:100")), 2);
@@ -166,7 +166,7 @@ void TestTransactions::writeJudgesReadBackByCount() {
     QFETCH(WriteOutcome, outcome);
     ScriptedAdapter adapter(0x3A70);
     adapter.replies = {{Padded({0x02, 0x06}, 8), 8}, {Padded({0x02, 0x02}, 8), 8}, {reply, count}};
-    QCOMPARE(WriteRegisterBlock(adapter, adapter.Handle(), 0x20, written), outcome);
+    QCOMPARE(WriteRegisterBlock(adapter, adapter.Handle(), I2cAddress(0x10), written), outcome);
     QCOMPARE(adapter.writes.size(), 3u);
     QCOMPARE(adapter.pauses, 1);
 }
@@ -188,23 +188,23 @@ void TestTransactions::readWithoutResult() {
     QFETCH(uint, count);
     ScriptedAdapter adapter(0x3A70);
     adapter.replies = {{Padded({0x02, 0x02}, 8), 8}, {reply, count}};
-    QCOMPARE(ReadRegisterBlock(adapter, adapter.Handle(), 0x20), std::nullopt);
+    QCOMPARE(ReadRegisterBlock(adapter, adapter.Handle(), I2cAddress(0x10)), std::nullopt);
 
     // The same through the simulator: a lost reply, and an unknown product.
     Connected lost(0x3A70, SimFault::LostReply);
-    QCOMPARE(ReadRegisterBlock(lost.sim, lost.handle, 0x20), std::nullopt);
+    QCOMPARE(ReadRegisterBlock(lost.sim, lost.handle, I2cAddress(0x10)), std::nullopt);
     Connected unknown(0x3A72);
-    QCOMPARE(ReadRegisterBlock(unknown.sim, unknown.handle, 0x20), std::nullopt);
+    QCOMPARE(ReadRegisterBlock(unknown.sim, unknown.handle, I2cAddress(0x10)), std::nullopt);
 }
 
 void TestTransactions::findGateway_data() {
     QTest::addColumn<uint>("product");
     QTest::addColumn<QList<int>>("devices");
-    QTest::addColumn<int>("addressByte");
+    QTest::addColumn<int>("gateway");
     QTest::addColumn<int>("probes");
-    QTest::newRow("gateway at 0x10") << 0x3A70u << QList<int>{0x10} << 0x20 << 16;
-    QTest::newRow("lowest of 0x10 and 0x50") << 0x3A73u << QList<int>{0x50, 0x10} << 0x20 << 16;
-    QTest::newRow("only at 127") << 0x3A71u << QList<int>{127} << 0xFE << 127;
+    QTest::newRow("gateway at 0x10") << 0x3A70u << QList<int>{0x10} << 0x10 << 16;
+    QTest::newRow("lowest of 0x10 and 0x50") << 0x3A73u << QList<int>{0x50, 0x10} << 0x10 << 16;
+    QTest::newRow("only at 127") << 0x3A71u << QList<int>{127} << 127 << 127;
     QTest::newRow("empty bus") << 0x3AC4u << QList<int>{} << 0 << 127;
     QTest::newRow("unknown product") << 0x3A72u << QList<int>{0x10} << 0 << 127;
 }
@@ -212,7 +212,7 @@ void TestTransactions::findGateway_data() {
 void TestTransactions::findGateway() {
     QFETCH(uint, product);
     QFETCH(QList<int>, devices);
-    QFETCH(int, addressByte);
+    QFETCH(int, gateway);
     QFETCH(int, probes);
     SimSetup setup;
     setup.productId = product;
@@ -221,7 +221,7 @@ void TestTransactions::findGateway() {
     AdapterHandle handle = sim.OpenAdapter();
     EnableI2C(sim, handle);
     sim.ClearTranscript();
-    QCOMPARE(ScanForGateway(sim, handle).addressByte, addressByte);
+    QCOMPARE(ScanForGateway(sim, handle).gateway.value_or(I2cAddress(0)).Value(), gateway);
     const QStringList lines = Transfers(sim.Transcript());
     QCOMPARE(lines.filter(QStringLiteral("W:")).size(), probes);
 }
@@ -232,13 +232,13 @@ void TestTransactions::replyBuffersStartZeroed() {
     writer.replies = {{Padded({0x02, 0x06, 0x54}, 8), 8},
                       {Padded({0x02, 0x02, 0x54}, 8), 8},
                       {Padded({0x03, 0x04, 0x54, 0x86, 0x03, 0x14}, 8), 8}};
-    QCOMPARE(WriteRegisterBlock(writer, writer.Handle(), 0x20, Example), WriteOutcome::Verified);
+    QCOMPARE(WriteRegisterBlock(writer, writer.Handle(), I2cAddress(0x10), Example), WriteOutcome::Verified);
     QCOMPARE(writer.readBuffers.size(), 3u);
     QCOMPARE(writer.readBuffers.back(), Bytes(8, 0));
 
     ScriptedAdapter reader(0x3A73);
     reader.replies = {{Padded({0x02, 0x02}, 64), 64}};
-    QCOMPARE(ReadRegisterBlock(reader, reader.Handle(), 0x20), std::nullopt);
+    QCOMPARE(ReadRegisterBlock(reader, reader.Handle(), I2cAddress(0x10)), std::nullopt);
     QCOMPARE(reader.readBuffers.back(), Bytes(64, 0));
 }
 

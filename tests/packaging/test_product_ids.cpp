@@ -46,8 +46,8 @@ bool DriverAccepts(std::uint16_t vendorId, std::uint16_t productId) {
     auto backend = std::make_unique<OneDevice>();
     backend->device.vendorId = vendorId;
     backend->device.productId = productId;
-    // The driver tmv14ctl builds; the dialog's asks for the same vendor.
-    Driver driver = MakeDriver(cli::ToolDriverRequest({}), nullptr, {}, std::move(backend));
+    // The vendor both programs ask for.
+    Driver driver = MakeUsbDriver(ConfiguredAdapterVendorId, nullptr, std::move(backend));
     return driver.adapter().CountAdapters() == 1;
 }
 

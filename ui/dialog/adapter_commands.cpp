@@ -30,7 +30,7 @@ void VER36UvadariradAza::OnConnect() {
             adapter_, [&](int address) { return progress.Probe(address); }, scanRange_);
     }
     m_hAdapter = result.handle;  // a handle already held is replaced, not closed
-    m_gatewayAddr = result.gatewayAddress;
+    m_gatewayAddr = result.gateway;
 
     switch (result.outcome) {
         case ConnectOutcome::NoAdapter:
@@ -67,14 +67,16 @@ void VER36UvadariradAza::OnConnect() {
 void VER36UvadariradAza::SetConnection(const ConnectionChoice& connection) {
     scanRange_ = connection.scanRange;
     sharedBus_.reset();
-    if (connection.bus && !connection.address) {
-        sharedBus_ = connection.bus;
+    if (connection.WriteNeedsConsent()) {
+        sharedBus_ = connection.sharedBus;
     }
+    writeConsent_ = WriteConsent(connection.WriteNeedsConsent());
 }
 
 QString VER36UvadariradAza::FoundDeviceText(unsigned textId) const {
     return LoadLangString(textId, m_strLangModule)
-        .arg(ToQString(AddressText(AddressOf(m_gatewayAddr))), ToQString(sharedBus_.value_or("")));
+        .arg(ToQString(m_gatewayAddr ? AddressText(*m_gatewayAddr) : std::string()),
+             ToQString(sharedBus_.value_or("")));
 }
 
 void VER36UvadariradAza::OnDisconnect() {
@@ -82,7 +84,7 @@ void VER36UvadariradAza::OnDisconnect() {
         adapter_.CloseAdapter(m_hAdapter);
     }
     m_hAdapter = nullptr;
-    m_gatewayAddr = 0;
+    m_gatewayAddr.reset();
     m_stStateDongle->setPixmap(m_hIconFail);
     m_stStateGateway->setPixmap(m_hIconFail);
     GetDlgItem(IDC_DISCONNECT)->setEnabled(false);

@@ -29,15 +29,10 @@ GatewayConfig VER36UvadariradAza::ConfigFromControls() const {
 }
 
 bool VER36UvadariradAza::WriteConfirmed() {
-    if (!sharedBus_ || confirmedGateway_ == m_gatewayAddr) {
-        return true;
-    }
-    if (MessageBox::Ask(this, LoadLangString(IDS_BOX_TITLE, m_strLangModule),
-                        FoundDeviceText(IDS_BUS_WRITE_QUESTION)) != MessageBox::Answer::Yes) {
-        return false;
-    }
-    confirmedGateway_ = m_gatewayAddr;
-    return true;
+    return writeConsent_.Agreed(*m_gatewayAddr, [this] {
+        return MessageBox::Ask(this, LoadLangString(IDS_BOX_TITLE, m_strLangModule),
+                               FoundDeviceText(IDS_BUS_WRITE_QUESTION)) == MessageBox::Answer::Yes;
+    });
 }
 
 void VER36UvadariradAza::OnWrite() {
@@ -49,7 +44,7 @@ void VER36UvadariradAza::OnWrite() {
     WriteOutcome outcome;
     {
         BusyCursor busy;
-        outcome = WriteRegisterBlock(adapter_, m_hAdapter, m_gatewayAddr, block);
+        outcome = WriteRegisterBlock(adapter_, m_hAdapter, *m_gatewayAddr, block);
     }
     switch (outcome) {
         case WriteOutcome::Verified:
@@ -72,7 +67,7 @@ void VER36UvadariradAza::OnRead() {
     std::optional<RegisterBlock> block;
     {
         BusyCursor busy;
-        block = ReadRegisterBlock(adapter_, m_hAdapter, m_gatewayAddr);
+        block = ReadRegisterBlock(adapter_, m_hAdapter, *m_gatewayAddr);
     }
     if (!block && adapter_.AdapterGone(m_hAdapter)) {
         OnDeviceChange();

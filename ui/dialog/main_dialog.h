@@ -51,7 +51,7 @@ public:
     // The session's state and the images the state icons show; tests read them to check what the
     // dialog holds after a user's action. m_nTarget1 / m_nTarget2 are UpdateData's other side.
     AdapterHandle m_hAdapter = nullptr;
-    std::uint8_t m_gatewayAddr = 0;
+    std::optional<I2cAddress> m_gatewayAddr;
     QPixmap m_hIconOk;
     QPixmap m_hIconFail;
     QPixmap m_hIconWarn;
@@ -144,7 +144,7 @@ private:
     void OnWrite();
     // On a shared bus, a text naming the device found and the bus.
     QString FoundDeviceText(unsigned textId) const;
-    // Whether the user agrees to write to the device found on a shared bus; asked once for each.
+    // Whether the user agrees to write to the device found.
     bool WriteConfirmed();
     void OnRead();
     // Shows what a read register block selects, keeping what the bytes do not determine.
@@ -181,9 +181,9 @@ private:
     Adapter& adapter_;
     ScanRange scanRange_{};
     // On a shared bus without a named address: where the scan found a device, which may not be
-    // the gateway, and the address byte the user agreed to write to.
+    // the gateway, and whether the user agreed to write to it.
     std::optional<std::string> sharedBus_;
-    std::uint8_t confirmedGateway_ = 0;
+    WriteConsent writeConsent_;
     QWidget* content_ = nullptr;
     QWidget* powerFunction1_ = nullptr;  // the fixed power icon of Function 1
     QMenuBar* menu_ = nullptr;

@@ -76,28 +76,28 @@ private slots:
 
 void TestAdapterCommands::connectFindsGateway_data() {
     QTest::addColumn<SimSetup>("setup");
-    QTest::addColumn<int>("addressByte");
+    QTest::addColumn<int>("gateway");
     QTest::addColumn<int>("probes");
     QTest::addColumn<int>("enableReports");
-    QTest::newRow("gateway at 0x10") << Setup({0x10}) << 0x20 << 16 << 1;
+    QTest::newRow("gateway at 0x10") << Setup({0x10}) << 0x10 << 16 << 1;
     QTest::newRow("0x10 and 0x50, 64-byte")
-        << Setup({0x50, 0x10}, 1, ProductId::Large73) << 0x20 << 16 << 1;
-    QTest::newRow("only at 127, 0x3AC4") << Setup({127}, 1, ProductId::SmallC4) << 0xFE << 127 << 0;
+        << Setup({0x50, 0x10}, 1, ProductId::Large73) << 0x10 << 16 << 1;
+    QTest::newRow("only at 127, 0x3AC4") << Setup({127}, 1, ProductId::SmallC4) << 127 << 127 << 0;
     // The reply to the probe of address 5 (report 6) comes after its read timed out.
     SimSetup late = Setup({0x10});
     late.lateReport = 6;
-    QTest::newRow("a late reply at an empty address") << late << 0x20 << 16 << 1;
+    QTest::newRow("a late reply at an empty address") << late << 0x10 << 16 << 1;
 }
 
 void TestAdapterCommands::connectFindsGateway() {
     QFETCH(SimSetup, setup);
-    QFETCH(int, addressByte);
+    QFETCH(int, gateway);
     QFETCH(int, probes);
     QFETCH(int, enableReports);
     Boxes boxes;
     DialogFixture f(setup);
     f.Click(IDC_CONNECT);
-    QCOMPARE(f.dialog->m_gatewayAddr, addressByte);
+    QCOMPARE(f.dialog->m_gatewayAddr, std::optional(I2cAddress(gateway)));
     QVERIFY(f.dialog->m_hAdapter);
     QCOMPARE(Count(f.sim.Transcript(), SimCall::Op::Write), enableReports + probes);
     QCOMPARE(f.sim.Transcript()[1].op, SimCall::Op::SetTimeout);
@@ -187,7 +187,7 @@ void TestAdapterCommands::disconnect() {
     QCOMPARE(f.sim.Transcript()[0].op, SimCall::Op::Close);
     QCOMPARE(f.sim.Transcript()[0].handle, handle);
     QCOMPARE(f.dialog->m_hAdapter, nullptr);
-    QCOMPARE(f.dialog->m_gatewayAddr, 0);
+    QVERIFY(!f.dialog->m_gatewayAddr);
     QVERIFY(f.Shows(IDC_STATE_DONGLE, f.dialog->m_hIconFail));
     QVERIFY(f.Shows(IDC_STATE_GATEWAY, f.dialog->m_hIconFail));
     QCOMPARE(EnabledButtons(f), QString("CONNECT"));
@@ -386,7 +386,7 @@ void TestAdapterCommands::readWithoutResultChangesNothing() {
     VER36UvadariradAza dialog(adapter, deviceChanges);
     dialog.show();
     QTest::mouseClick(dialog.findChild<QPushButton*>("IDC_CONNECT"), Qt::LeftButton);
-    QCOMPARE(dialog.m_gatewayAddr, 0x02);
+    QCOMPARE(dialog.m_gatewayAddr, std::optional(I2cAddress(0x01)));
 
     auto* group1 = dialog.findChild<QRadioButton*>("IDC_TARGET_GROUP1");
     auto* mode1 = dialog.findChild<QComboBox*>("IDC_MODE1");

@@ -57,13 +57,14 @@ private slots:
     void busLostWhileConnected();
     void sharedBusAsksBeforeTheFirstWrite_data();
     void sharedBusAsksBeforeTheFirstWrite();
+    void anotherDeviceFoundIsAskedForAgain();
 };
 
 void TestI2cBusDialog::connectAndWrite() {
     Boxes boxes;
     BusDialog f;
     f.Click(IDC_CONNECT);
-    QCOMPARE(f.dialog->m_gatewayAddr, std::uint8_t{0x20});
+    QCOMPARE(f.dialog->m_gatewayAddr, std::optional(I2cAddress(0x10)));
     QVERIFY(f.Shows(IDC_STATE_DONGLE, f.dialog->m_hIconOk));
     QVERIFY(f.Shows(IDC_STATE_GATEWAY, f.dialog->m_hIconOk));
     QVERIFY(boxes.shown.empty());
@@ -134,7 +135,7 @@ void TestI2cBusDialog::sharedBusAsksBeforeTheFirstWrite() {
     QFETCH(QStringList, texts);
     QFETCH(int, writes);
     ConnectionWords typed;
-    typed.bus = words[0].section('=', 1).toStdString();
+    typed.kinds["--bus"] = words[0].section('=', 1).toStdString();
     if (words.size() > 1) {
         typed.address = words[1].section('=', 1).toStdString();
     }
@@ -150,7 +151,7 @@ void TestI2cBusDialog::sharedBusAsksBeforeTheFirstWrite() {
     BusDialog f({0x10, 0x50});
     f.dialog->SetConnection(*connection);
     f.Click(IDC_CONNECT);
-    QCOMPARE(f.dialog->m_gatewayAddr, std::uint8_t{0x20});
+    QCOMPARE(f.dialog->m_gatewayAddr, std::optional(I2cAddress(0x10)));
     f.system->ioctls.clear();
     f.Click(IDC_WRITE);
     f.Click(IDC_WRITE);
@@ -159,6 +160,38 @@ void TestI2cBusDialog::sharedBusAsksBeforeTheFirstWrite() {
     QCOMPARE(std::count(f.system->ioctls.begin(), f.system->ioctls.end(), registerWrite),
              std::ptrdiff_t(writes));
     QCOMPARE(f.system->bus.Device(0x10)->registers[9], std::uint8_t(writes ? 0xFF : 0x00));
+}
+
+// A yes for one device is no yes for another that a later Connect finds in its place.
+void TestI2cBusDialog::anotherDeviceFoundIsAskedForAgain() {
+    ConnectionWords typed;
+    typed.kinds["--bus"] = SimI2cDevSystem::NodePath;
+    std::string error;
+    const auto connection = ChooseConnection(typed, error);
+    QVERIFY2(connection, error.c_str());
+    Boxes boxes;
+    MessageBox::SetHandler([&](const MessageBox::Box& box) {
+        boxes.shown.push_back(box);
+        return box.icon == MessageBox::Icon::Question ? MessageBox::Answer::Yes
+                                                      : MessageBox::Answer::Ok;
+    });
+    const auto questions = [&] {
+        return std::count_if(boxes.shown.begin(), boxes.shown.end(), [](const auto& box) {
+            return box.icon == MessageBox::Icon::Question;
+        });
+    };
+    BusDialog f({0x10, 0x50});
+    f.dialog->SetConnection(*connection);
+    f.Click(IDC_CONNECT);
+    f.Click(IDC_WRITE);
+    QCOMPARE(questions(), 1);
+
+    f.Click(IDC_DISCONNECT);
+    f.system->fault = [](const i2c_msg& message) { return message.addr == 0x10 ? ETIMEDOUT : 0; };
+    f.Click(IDC_CONNECT);
+    QCOMPARE(f.dialog->m_gatewayAddr, std::optional(I2cAddress(0x50)));
+    f.Click(IDC_WRITE);
+    QCOMPARE(questions(), 2);
 }
 
 int main(int argc, char** argv) {
