@@ -175,17 +175,18 @@ void TestCommandLine::escapeForTerminal() {
 }
 
 void TestCommandLine::traceWrapsTheDriverOnlyWhenAsked() {
-    CommandLine commandLine;
-    commandLine.connection.simulation = SimSetup{};
+    std::string error;
+    auto commandLine = ParseCommandLine({"--simulate"}, error);
+    QVERIFY2(commandLine, error.c_str());
     std::ostringstream trace;
     {
-        AdapterChoice plain = ChooseAdapter(commandLine, trace);
+        AdapterChoice plain = ChooseAdapter(*commandLine, trace);
         QVERIFY(dynamic_cast<SimAdapter*>(&plain.adapter()));
         QCOMPARE(ConnectGateway(plain.adapter()).outcome, ConnectOutcome::Connected);
         QVERIFY(trace.str().empty());
     }
-    commandLine.trace = true;
-    AdapterChoice traced = ChooseAdapter(commandLine, trace);
+    commandLine->trace = true;
+    AdapterChoice traced = ChooseAdapter(*commandLine, trace);
     QVERIFY(dynamic_cast<TracingAdapter*>(&traced.adapter()));
     const ConnectResult result = ConnectGateway(traced.adapter());
     QCOMPARE(result.outcome, ConnectOutcome::Connected);

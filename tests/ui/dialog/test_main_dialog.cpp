@@ -30,6 +30,7 @@ private slots:
     void programmaticChangesRunNoHandler();
     void radioChosenByAnyRoute_data();
     void radioChosenByAnyRoute();
+    void radioGroupWithNoneCheckedKeepsItsFirstAsTabStop();
     void dataExchange();
     void enterAndEsc_data();
     void enterAndEsc();
@@ -302,6 +303,19 @@ void TestMainDialog::radioChosenByAnyRoute() {
     QTRY_COMPARE(Enabled(f), enabled);
     for (QAbstractButton* other : button->group()->buttons()) {
         QCOMPARE(bool(other->focusPolicy() & Qt::TabFocus), other == button);
+    }
+}
+
+// A value outside the group turns every button off; Tab must still reach the group, at its first.
+void TestMainDialog::radioGroupWithNoneCheckedKeepsItsFirstAsTabStop() {
+    DialogFixture f;
+    f.Click(IDC_TARGET_GROUP1);
+    f.dialog->m_nTarget1 = 7;
+    f.dialog->UpdateData(false);
+    auto* first = f.Item<QRadioButton>(IDC_TARGET_ALL1);
+    for (QAbstractButton* button : first->group()->buttons()) {
+        QVERIFY(!button->isChecked());
+        QCOMPARE(bool(button->focusPolicy() & Qt::TabFocus), button == first);
     }
 }
 
