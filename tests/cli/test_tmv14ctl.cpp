@@ -7,7 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "cli/commands.h"
+#include "cli/commands/list.h"
+#include "cli/commands/write.h"
 #include "cli/commission.h"
 #include "cli/shared_bus.h"
 #include "link/connection_options.h"
