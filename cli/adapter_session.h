@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/commands.h"
+#include "cli/context.h"
 #include "link/connect.h"
 
 namespace tmv14::cli {

@@ -18,12 +18,12 @@ std::string TargetWords(const SwitchSettings& decoded) {
 FunctionWords DescribeFunction(std::uint8_t modeByte, const SwitchSettings& decoded, int listOffset,
                                int language) {
     FunctionWords words;
-    words.code = modeByte & ModeByte::CodeMask;
+    words.code = ModeCodeOf(modeByte);
     // Codes outside the function's list select no entry in the dialog either.
     const bool inList = words.code >= listOffset && words.code < ModeCodeCount;
     words.mode = inList ? std::string(ModeNames[words.code](language))
                         : "no mode (code " + std::to_string(words.code) + ")";
-    const int sceneField = modeByte >> ModeByte::SceneShift;
+    const int sceneField = SceneFieldOf(modeByte);
     if (IsSceneMode(words.code)) {
         words.scene = sceneField;
     }
@@ -55,15 +55,12 @@ BlockWords DescribeBlock(const RegisterBlock& block, int language) {
         DescribeFunction(block.mode1, decoded.function1, 0, language),
         DescribeFunction(block.mode2, decoded.function2, Function2ModeOffset, language)};
     if (IsTwoButtonMode(words.function1.code)) {
-        // Built whole: assigned field by field, the literals make g++ 12.2 at -O3 (Release)
-        // report a false -Wrestrict inside std::string's copy. Try again on a newer GCC.
-        words.function2 =
-            FunctionWords{.code = block.mode2 & ModeByte::CodeMask,
-                          .unused = true,
-                          .mode = std::string("unused (Function 1 takes both inputs)"),
-                          .scene = std::nullopt,
-                          .target = std::string("-"),
-                          .form = {}};
+        FunctionWords& unused = words.function2;
+        unused.unused = true;
+        unused.mode = "unused (Function 1 takes both inputs)";
+        unused.scene.reset();
+        unused.target = "-";
+        unused.form.clear();
     }
     return words;
 }

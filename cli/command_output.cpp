@@ -87,6 +87,16 @@ void PrintChanges(Context& context, const RegisterBlock& before, const RegisterB
     }
 }
 
+std::vector<FieldChange> NoteDifference(Context& context, json& document, const RegisterBlock& held,
+                                        const RegisterBlock& wanted, const char* heldKey,
+                                        const char* wantedKey) {
+    auto changes = CompareBlocks(held, wanted, context.language);
+    document[heldKey] = BlockJson(held, context.language);
+    document[wantedKey] = BlockJson(wanted, context.language);
+    document["changes"] = ChangesJson(changes);
+    return changes;
+}
+
 void AddGateway(json& document, std::uint8_t addressByte) {
     document["address"] = AddressOf(addressByte);
     document["addressByte"] = addressByte;

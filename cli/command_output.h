@@ -9,7 +9,7 @@
 #include "cli/adapter_session.h"
 #include "cli/block_diff.h"
 #include "cli/block_text.h"
-#include "cli/commands.h"
+#include "cli/context.h"
 
 namespace tmv14::cli {
 
@@ -34,6 +34,12 @@ nlohmann::json ChangesJson(const std::vector<FieldChange>& changes);
 // Both blocks in bytes, then each change on its own line.
 void PrintChanges(Context& context, const RegisterBlock& before, const RegisterBlock& after,
                   const std::vector<FieldChange>& changes);
+
+// The changes from `held` to `wanted`; both blocks go into `document` under `heldKey` and
+// `wantedKey`, the changes under "changes".
+std::vector<FieldChange> NoteDifference(Context& context, nlohmann::json& document,
+                                        const RegisterBlock& held, const RegisterBlock& wanted,
+                                        const char* heldKey, const char* wantedKey);
 
 // Notes the gateway's 7-bit address and its address byte in `document`.
 void AddGateway(nlohmann::json& document, std::uint8_t addressByte);

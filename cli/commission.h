@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "cli/commands.h"
+#include "cli/context.h"
 
 namespace tmv14::cli {
 

@@ -47,21 +47,10 @@ std::vector<std::string> ValuesOutsideLists(const IniFile& file, const GatewayCo
         const auto check = [&](std::string_view key, int value, int chosen, int listSize,
                                const std::string& instead) {
             if (value != chosen) {
-                // Piece by piece: as one chain of literals and strings joined with +, g++ 12.2
-                // at -O3 (Release) reports a false -Wrestrict. Try again on a newer GCC.
-                std::string line = "[";
-                line += section;
-                line += "] ";
-                line += key;
-                line += '=';
-                line += std::to_string(value);
-                line += " is outside its list 0..";
-                line += std::to_string(listSize - 1);
-                line += "; Function ";
-                line += std::to_string(function + 1);
-                line += " gets ";
-                line += instead;
-                found.push_back(std::move(line));
+                found.push_back("[" + std::string(section) + "] " + std::string(key) + "=" +
+                                std::to_string(value) + " is outside its list 0.." +
+                                std::to_string(listSize - 1) + "; Function " +
+                                std::to_string(function + 1) + " gets " + instead);
             }
         };
         const int offset = function == 0 ? 0 : Function2ModeOffset;

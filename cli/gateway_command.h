@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/adapter_session.h"
-#include "cli/commands.h"
+#include "cli/context.h"
 
 namespace tmv14::cli {
 

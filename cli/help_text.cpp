@@ -33,19 +33,12 @@ std::string ToolDescription() {
 }
 
 std::string HelpFooter() {
-    // Piece by piece: as one chain joined with +, with SettingsFormHelp inlined, g++ 12.2 at -O3
-    // (Release) reports a false -Wrestrict. Try again on a newer GCC.
-    std::string footer = "\n";
-    footer += SettingsFormHelp();
-    footer +=
-        "\nMode names and commission's waiting line are German when the first of LC_ALL,\n"
-        "LC_MESSAGES and LANG that is set is de or de_DE (e.g. de_DE.UTF-8); any other locale\n"
-        "gives English. --json is always English.\n\n";
-    footer += "--simulate ";
-    footer += SimSetupHelp();
-    footer += '\n';
-    footer += ExitCodeTable();
-    return footer;
+    return "\n" + SettingsFormHelp() +
+           "\nMode names and commission's waiting line are German when the first of LC_ALL,\n"
+           "LC_MESSAGES and LANG that is set is de or de_DE (e.g. de_DE.UTF-8); any other locale\n"
+           "gives English. --json is always English.\n\n"
+           "--simulate " +
+           SimSetupHelp() + '\n' + ExitCodeTable();
 }
 
 }  // namespace tmv14::cli

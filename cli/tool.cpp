@@ -10,11 +10,10 @@
 #include <iostream>
 #include <memory>
 
-#include "cli/commands.h"
+#include "cli/commands/command.h"
 #include "cli/help_text.h"
 #include "cli/locale.h"
 #include "cli/shared_bus.h"
-#include "cli/subcommands.h"
 #include "link/connection_options.h"
 #include "link/driver.h"
 #include "model/terminal_text.h"

@@ -282,11 +282,8 @@ void IniFile::SetValue(std::string_view section, std::string_view key, std::stri
     const auto line = Find(section, key);
     indexed_ = false;
     if (line.keyFound) {
-        // Appended piece by piece: g++ 12.2.0 (Debian) at -O3 (the release build) warns
-        // -Wrestrict, falsely, on a literal + string; a later compiler may not need this.
-        std::string newValue = line.keyWithoutEquals ? "=" : "";
-        newValue += value;
-        text_.replace(line.valueBegin, line.valueEnd - line.valueBegin, newValue);
+        text_.replace(line.valueBegin, line.valueEnd - line.valueBegin,
+                      (line.keyWithoutEquals ? "=" : "") + std::string(value));
         return;
     }
     std::string_view lineEnd = "\n";

@@ -36,12 +36,12 @@ std::uint8_t EncodeMode(const SwitchSettings& settings, int listOffset) {
         sceneField =
             Bits(settings.sceneIndex) + Bits(FirstSceneNumber(static_cast<ModeCode>(code)));
     }
-    return Byte(Bits(code) | Byte(sceneField << ModeByte::SceneShift));
+    return ModeByteOf(Bits(code), sceneField);
 }
 
 void DecodeMode(std::uint8_t modeByte, int listOffset, SwitchSettings& settings) {
-    const int code = modeByte & ModeByte::CodeMask;
-    const int sceneField = modeByte >> ModeByte::SceneShift;
+    const int code = ModeCodeOf(modeByte);
+    const int sceneField = SceneFieldOf(modeByte);
     const bool inList = code >= listOffset && code < ModeCodeCount;
     settings.modeIndex = inList ? code - listOffset : NoSelection;
     if (IsSceneMode(code)) {

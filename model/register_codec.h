@@ -28,11 +28,27 @@ constexpr RegisterBlock BlockOfBytes(const std::uint8_t* bytes) {
     return {bytes[0], bytes[1], bytes[2], bytes[3]};
 }
 
+// Function 2's mode byte and target byte are the block's last two registers.
+inline constexpr std::uint8_t Function2FirstRegister = RegisterBlockFirstRegister + 2;
+
 // Mode byte: ModeCode in bits 0-2, bit 3 unused, scene field in bits 4-7.
 namespace ModeByte {
 inline constexpr std::uint8_t CodeMask = 0x07;
 inline constexpr unsigned SceneShift = 4;
 }  // namespace ModeByte
+
+// The ModeCode of a mode byte; codes outside a function's list select no mode.
+constexpr int ModeCodeOf(std::uint8_t modeByte) {
+    return modeByte & ModeByte::CodeMask;
+}
+// The scene field of a mode byte: the scene, or the last scene, of a scene mode.
+constexpr int SceneFieldOf(std::uint8_t modeByte) {
+    return modeByte >> ModeByte::SceneShift;
+}
+// The mode byte of `code` and `sceneField`, cut to a byte as 8-bit register arithmetic is.
+constexpr std::uint8_t ModeByteOf(std::uint32_t code, std::uint32_t sceneField) {
+    return static_cast<std::uint8_t>((code | (sceneField << ModeByte::SceneShift)) & 0xFFu);
+}
 
 // Target byte: a DALI address byte. Bit 0 (selector) is set only for All.
 namespace TargetByte {

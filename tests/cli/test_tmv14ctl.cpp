@@ -7,7 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "cli/commands.h"
+#include "cli/commands/command.h"
+#include "cli/commands/list.h"
+#include "cli/commands/write.h"
 #include "cli/commission.h"
 #include "cli/shared_bus.h"
 #include "link/connection_options.h"
@@ -105,6 +107,7 @@ private slots:
     void signalsDuringTransfers_data();
     void signalsDuringTransfers();
     void helpListsExitCodes();
+    void helpAndManualListTheCommands();
     void helpOptionColumn();
     void fullOutputFails_data();
     void fullOutputFails();
@@ -158,6 +161,8 @@ void TestTmv14ctl::exitCodes_data() {
                           << "Function 1: GO to scene, scene 5, group 3";
     QTest::newRow("write") << QStringList{"--simulate", "write", example} << 0
                            << "written and verified";
+    QTest::newRow("strict write of a file inside its lists")
+        << QStringList{"--simulate", "write", "--strict", example} << 0 << "written and verified";
     QTest::newRow("verify equal") << QStringList{"--simulate=registers=34+18+85+8A", "verify",
                                                  example}
                                   << 0 << "the gateway holds the file's settings: 34 18 85 8A";
@@ -662,6 +667,11 @@ void TestTmv14ctl::signalsDuringTransfers_data() {
         << QStringList{"--simulate=latency=100,devices=7F", "--trace", "write", "EXAMPLE"} << probe3
         << SIGINT << 130 << ""
         << "interrupted; nothing was written";
+    // A read the signal leaves unanswered ends interrupted, not as a failed read.
+    QTest::newRow("Ctrl-C during a read")
+        << QStringList{"--simulate=latency=100,devices=08,fault=lost-reply", "--trace", "read"}
+        << "write pipe 1 8/8: 03 04 11" << SIGINT << 130 << ""
+        << "interrupted; nothing was written";
     QTest::newRow("Ctrl-C during commission's scan")
         << QStringList{"--simulate=latency=100,devices=7F", "--trace", "commission", "EXAMPLE"}
         << probe3 << SIGINT << 130 << "0 gateways"
@@ -717,6 +727,46 @@ void TestTmv14ctl::helpListsExitCodes() {
         ++codes;
     }
     QCOMPARE(codes, 14);
+}
+
+// The commands registered, those --help lists and those the manual page describes are the same, in
+// the same order.
+void TestTmv14ctl::helpAndManualListTheCommands() {
+    QStringList registered;
+    for (const cli::Command* command : cli::Commands()) {
+        registered << QString::fromUtf8(command->name.data(), command->name.size());
+    }
+    QVERIFY(!registered.isEmpty());
+
+    const Run run = Tmv14ctl({"--help"});
+    QCOMPARE(run.exitCode, 0);
+    const auto start = run.out.indexOf(QStringLiteral("Subcommands:\n"));
+    QVERIFY(start >= 0);
+    const QString section =
+        run.out.mid(start, run.out.indexOf(QStringLiteral("\n\n"), start) - start);
+    static const QRegularExpression helpEntry(QStringLiteral("^  ([a-z]+) "),
+                                              QRegularExpression::MultilineOption);
+    QStringList listed;
+    for (const auto& match : helpEntry.globalMatch(section)) {
+        listed << match.captured(1);
+    }
+    QCOMPARE(listed, registered);
+
+    QFile manual(QStringLiteral(TMV14CTL_MANUAL));
+    QVERIFY(manual.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(manual.readAll());
+    const auto commandsStart = page.indexOf(QStringLiteral("\n.SH COMMANDS\n"));
+    QVERIFY(commandsStart >= 0);
+    const QString commands = page.mid(
+        commandsStart, page.indexOf(QStringLiteral("\n.SH "), commandsStart + 1) - commandsStart);
+    // Each entry's tag starts with the command in bold: .B, .BI or \fB.
+    static const QRegularExpression manualEntry(
+        QStringLiteral("^\\.TP\n(?:\\.BI? |\\\\fB)([a-z]+)"), QRegularExpression::MultilineOption);
+    QStringList described;
+    for (const auto& match : manualEntry.globalMatch(commands)) {
+        described << match.captured(1);
+    }
+    QCOMPARE(described, registered);
 }
 
 // A script reads the result on standard output: a result that could not be written is a failure.

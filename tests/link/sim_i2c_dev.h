@@ -105,9 +105,7 @@ private:
         std::snprintf(head, sizeof head, "%02X %c", message.addr, read ? 'R' : 'W');
         std::string line = head;
         if (read) {
-            // Two appends: GCC 12's -Wrestrict misreads " " + std::to_string(...) at -O2.
-            line += ' ';
-            line += std::to_string(message.len);
+            line += " " + std::to_string(message.len);
         } else {
             for (int i = 0; i < message.len; ++i) {
                 std::snprintf(head, sizeof head, " %02X", message.buf[i]);
@@ -162,9 +160,7 @@ private:
             line += head;
         }
         if (read && size == I2C_SMBUS_I2C_BLOCK_DATA) {
-            // As in Carry: GCC 12's -Wrestrict.
-            line += ' ';
-            line += std::to_string(readCount);
+            line += " " + std::to_string(readCount);
         }
         int error = 0;
         if (!present || inode != inode_) {

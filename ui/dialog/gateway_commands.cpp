@@ -84,8 +84,8 @@ void VER36UvadariradAza::ApplyRegisterBlock(const RegisterBlock& block) {
     // The codec tells what each list selects; the steps below switch the controls.
     GatewayConfig read = ConfigFromControls();
     DecodeRegisterBlock(block, read);
-    const int code1 = block.mode1 & ModeByte::CodeMask;
-    const int code2 = block.mode2 & ModeByte::CodeMask;
+    const int code1 = ModeCodeOf(block.mode1);
+    const int code2 = ModeCodeOf(block.mode2);
 
     m_cbMode1->setCurrentIndex(read.function1.modeIndex);
     m_cbScene1->setEnabled(false);
