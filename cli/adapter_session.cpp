@@ -12,7 +12,7 @@ Failure AsInHelp(ExitCode code) {
 
 std::string NoGatewayMessage(ScanRange range) {
     if (range.first == range.last) {
-        return "no gateway answered at " + AddressText(range.first);
+        return "no gateway answered at " + AddressText(I2cAddress(range.first));
     }
     if (range == ScanRange{}) {
         return "no gateway answered at addresses " + std::to_string(range.first) + " to " +
@@ -40,14 +40,14 @@ bool StopAsked(const Context& context) {
 }
 
 // Cut short, the gateway could keep settings that nobody checked.
-WriteOutcome WriteWholly(Adapter& adapter, AdapterHandle handle, std::uint8_t addressByte,
+WriteOutcome WriteWholly(Adapter& adapter, AdapterHandle handle, I2cAddress gateway,
                          const RegisterBlock& block) {
     sigset_t stopSignals, previous;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     sigprocmask(SIG_BLOCK, &stopSignals, &previous);
-    const WriteOutcome outcome = WriteRegisterBlock(adapter, handle, addressByte, block);
+    const WriteOutcome outcome = WriteRegisterBlock(adapter, handle, gateway, block);
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     return outcome;
 }

@@ -22,7 +22,8 @@ public:
 
     const ConnectResult& Result() const { return result_; }
     AdapterHandle Handle() const { return result_.handle; }
-    std::uint8_t AddressByte() const { return result_.gatewayAddress; }
+    // The gateway found; asked only once it connected.
+    I2cAddress Gateway() const { return result_.gateway.value(); }
 
 private:
     Adapter& adapter_;
@@ -36,7 +37,7 @@ ScanProgress UntilStopped(const volatile std::sig_atomic_t* stop);
 bool StopAsked(const Context& context);
 
 // The register write and its read-back, with Ctrl-C and SIGTERM held until both are done.
-WriteOutcome WriteWholly(Adapter& adapter, AdapterHandle handle, std::uint8_t addressByte,
+WriteOutcome WriteWholly(Adapter& adapter, AdapterHandle handle, I2cAddress gateway,
                          const RegisterBlock& block);
 
 // Why a command ended without its result: the exit code and the message that says it.

@@ -97,9 +97,9 @@ std::vector<FieldChange> NoteDifference(Context& context, json& document, const 
     return changes;
 }
 
-void AddGateway(json& document, std::uint8_t addressByte) {
-    document["address"] = AddressOf(addressByte);
-    document["addressByte"] = addressByte;
+void AddGateway(json& document, I2cAddress gateway) {
+    document["address"] = gateway.Value();
+    document["addressByte"] = AddressByte(gateway);
 }
 
 }  // namespace tmv14::cli

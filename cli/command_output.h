@@ -42,6 +42,6 @@ std::vector<FieldChange> NoteDifference(Context& context, nlohmann::json& docume
                                         const char* heldKey, const char* wantedKey);
 
 // Notes the gateway's 7-bit address and its address byte in `document`.
-void AddGateway(nlohmann::json& document, std::uint8_t addressByte);
+void AddGateway(nlohmann::json& document, I2cAddress gateway);
 
 }  // namespace tmv14::cli

@@ -28,20 +28,20 @@ std::string LocalTime() {
 }
 
 // One line per gateway, stamped with the local time; no address when none answered.
-void PrintGatewayLine(Context& context, std::uint8_t addressByte, ExitCode outcome) {
+void PrintGatewayLine(Context& context, std::optional<I2cAddress> gateway, ExitCode outcome) {
     const std::string time = LocalTime();
     if (context.json) {
         json line = {{"time", time},
                      {"address", nullptr},
                      {"outcome", OutcomeName(outcome)},
                      {"exitCode", static_cast<int>(outcome)}};
-        if (addressByte) {
-            line["address"] = AddressOf(addressByte);
+        if (gateway) {
+            line["address"] = gateway->Value();
         }
         context.out << line.dump() << std::endl;
     } else {
         context.out << time << "  "
-                    << (addressByte ? AddressText(AddressOf(addressByte)) : std::string("-   "))
+                    << (gateway ? AddressText(*gateway) : std::string("-   "))
                     << "  " << OutcomeName(outcome) << std::endl;
     }
 }
@@ -117,7 +117,7 @@ private:
 // On a bus that stays: returns once the gateway at `address` has stopped answering and one
 // answers there again, once the bus node has gone, or on Ctrl-C. One probe per wait, at the
 // one address: the other devices of a shared bus are left alone.
-void AwaitNextGateway(Context& context, Waiting& waiting, AdapterHandle handle, int address,
+void AwaitNextGateway(Context& context, Waiting& waiting, AdapterHandle handle, I2cAddress address,
                       bool answering) {
     while (!StopAsked(context)) {
         waiting.For(WaitingFor::Gateway);
@@ -125,11 +125,11 @@ void AwaitNextGateway(Context& context, Waiting& waiting, AdapterHandle handle, 
             return;
         }
         const GatewayScan probe =
-            ScanForGateway(context.adapter, handle, {}, ScanRange{address, address});
+            ScanForGateway(context.adapter, handle, {}, ScanRange{address.Value(), address.Value()});
         if (probe.adapterGone || context.adapter.AdapterGone(handle)) {
             return;
         }
-        const bool answers = probe.addressByte != 0;
+        const bool answers = probe.gateway.has_value();
         if (answers && !answering) {
             return;
         }
@@ -152,7 +152,8 @@ public:
             if (!AwaitAdapter()) {
                 break;
             }
-            const ScanRange range = watched_ ? ScanRange{watched_, watched_} : context_.scanRange;
+            const ScanRange range =
+                watched_ ? ScanRange{watched_->Value(), watched_->Value()} : context_.scanRange;
             const ConnectResult connected =
                 ConnectGateway(adapter, UntilStopped(context_.stop), range);
             if (StopAsked(context_) && connected.outcome == ConnectOutcome::NoGateway) {
@@ -167,7 +168,7 @@ public:
             }
             ++done_;
             ++outcomes_[OutcomeName(*outcome)];
-            PrintGatewayLine(context_, connected.gatewayAddress, *outcome);
+            PrintGatewayLine(context_, connected.gateway, *outcome);
             const bool goOn = AwaitNext(connected);
             adapter.CloseAdapter(connected.handle);
             if (!goOn) {
@@ -194,25 +195,11 @@ private:
         if (const auto failure = ConnectFailure(connected.outcome, range, false)) {
             return failure->code;
         }
-        if (!Confirmed(connected.gatewayAddress)) {
+        const I2cAddress gateway = *connected.gateway;
+        if (!consent_.Agreed(gateway, [&] { return context_.confirmWrite(gateway); })) {
             return std::nullopt;
         }
-        return WriteFailure(WriteWholly(context_.adapter, connected.handle,
-                                        connected.gatewayAddress, block_))
-            .code;
-    }
-
-    // Whether the device at `addressByte` may be written; the user is asked again only when
-    // another device answers first.
-    bool Confirmed(std::uint8_t addressByte) {
-        if (!context_.confirmWrite || addressByte == confirmed_) {
-            return true;
-        }
-        if (!context_.confirmWrite(AddressOf(addressByte))) {
-            return false;
-        }
-        confirmed_ = addressByte;
-        return true;
+        return WriteFailure(WriteWholly(context_.adapter, connected.handle, gateway, block_)).code;
     }
 
     // After the gateway `connected`, waits until the next can come: on a bus that stays, until a
@@ -220,10 +207,11 @@ private:
     // False when there is no address to watch and the loop must end.
     bool AwaitNext(const ConnectResult& connected) {
         const bool more = MoreWanted();
-        const bool busStays = context_.onBus && (connected.outcome == ConnectOutcome::Connected ||
-                                                 connected.outcome == ConnectOutcome::NoGateway);
-        if (busStays && connected.gatewayAddress) {
-            watched_ = AddressOf(connected.gatewayAddress);
+        const bool busStays =
+            context_.busStays && (connected.outcome == ConnectOutcome::Connected ||
+                                  connected.outcome == ConnectOutcome::NoGateway);
+        if (busStays && connected.gateway) {
+            watched_ = connected.gateway;
         }
         if (more && busStays && !watched_) {
             // Only a scan could find the next one, and a shared bus is not scanned in a loop.
@@ -232,8 +220,8 @@ private:
             return false;
         }
         if (more && busStays) {
-            AwaitNextGateway(context_, waiting_, connected.handle, watched_,
-                             connected.gatewayAddress != 0);
+            AwaitNextGateway(context_, waiting_, connected.handle, *watched_,
+                             connected.gateway.has_value());
         }
         // The next gateway comes on the next adapter, once this one is pulled out. An adapter
         // that could not be opened is gone once none is attached.
@@ -254,11 +242,13 @@ private:
     Waiting waiting_;
     int done_ = 0;
     std::map<std::string_view, int> outcomes_;
-    std::uint8_t confirmed_ = 0;  // the address byte the user agreed to write to
+    WriteConsent consent_{static_cast<bool>(context_.confirmWrite)};
     // On a fixed bus each next gateway is awaited at one address: the named one, or the first
     // that answered the scan.
-    int watched_ =
-        context_.scanRange.first == context_.scanRange.last ? context_.scanRange.first : 0;
+    std::optional<I2cAddress> watched_ =
+        context_.scanRange.first == context_.scanRange.last
+            ? std::optional(I2cAddress(context_.scanRange.first))
+            : std::nullopt;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "cli/exit_codes.h"
 #include "link/adapter.h"
 #include "link/driver.h"
+#include "link/i2c_address.h"
 #include "link/transactions.h"
 #include "model/switch_settings.h"
 
@@ -25,15 +26,14 @@ struct Context {
     bool json = false;
     int language = LanguageEnglish;  // of the mode names
     ScanRange scanRange{};           // the addresses a connection probes
-    // Asked before the registers of the device at a 7-bit address are written; none: go ahead.
-    std::function<bool(int address)> confirmWrite{};
+    // Asked before the registers of the device found are written; none: go ahead.
+    std::function<bool(I2cAddress device)> confirmWrite{};
     // Nonzero once the user asked to stop (Ctrl-C, SIGTERM); a scan then ends at the next probe.
     const volatile std::sig_atomic_t* stop = nullptr;
     // No adapter ever comes or goes (a simulation without a bench): waiting for one is in vain.
     bool adaptersFixed = false;
-    // --bus: the adapters are the kernel's I2C buses, which stay while the gateways on them are
-    // swapped.
-    bool onBus = false;
+    // The adapters are buses, which stay while the gateways on them are swapped.
+    bool busStays = false;
 };
 
 }  // namespace tmv14::cli

@@ -26,7 +26,7 @@ ExitCode RunConnected(Context& context, nlohmann::json& document,
             ConnectFailure(session.Result().outcome, context.scanRange, StopAsked(context))) {
         return Finish(context, document, *failure);
     }
-    AddGateway(document, session.AddressByte());
+    AddGateway(document, session.Gateway());
     return command(session);
 }
 
@@ -35,7 +35,7 @@ ExitCode RunOnHeldBlock(
     const std::function<ExitCode(const AdapterSession&, const RegisterBlock& held)>& command) {
     return RunConnected(context, document, [&](const AdapterSession& session) {
         const auto held =
-            ReadRegisterBlock(context.adapter, session.Handle(), session.AddressByte());
+            ReadRegisterBlock(context.adapter, session.Handle(), session.Gateway());
         if (!held) {
             return Finish(context, document, ReadFailure(context, session));
         }

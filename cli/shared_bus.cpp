@@ -8,14 +8,14 @@
 
 namespace tmv14::cli {
 
-WriteConsent ConsentToWrite(bool onBus, bool addressNamed, bool yes, bool writes, bool terminal) {
-    if (!onBus || addressNamed || yes || !writes) {
-        return WriteConsent::Given;
+WritePermission ConsentToWrite(bool needed, bool yes, bool writes, bool terminal) {
+    if (!needed || yes || !writes) {
+        return WritePermission::Given;
     }
-    return terminal ? WriteConsent::Ask : WriteConsent::Refused;
+    return terminal ? WritePermission::Ask : WritePermission::Refused;
 }
 
-std::string WriteQuestion(const std::string& bus, int address) {
+std::string WriteQuestion(const std::string& bus, I2cAddress address) {
     return "Write " + RegisterBlockText() + " of the device at " + AddressText(address) + " on " +
            bus + "? [y/N] ";
 }

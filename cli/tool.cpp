@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <iostream>
 #include <memory>
 
@@ -42,19 +43,12 @@ void CatchStopSignals() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-Driver ChooseDriver(const DriverRequest& request, bool trace) {
-    return MakeDriver(request, trace ? &std::cerr : nullptr, [](const std::string& problem) {
-        std::cerr << "tmv14ctl: " << problem << '\n';
-    });
+Driver OpenDriver(const ConnectionChoice& connection, bool trace) {
+    return OpenConnection(connection, {ConfiguredAdapterVendorId, trace ? &std::cerr : nullptr,
+                                       [](const std::string& problem) {
+                                           std::cerr << "tmv14ctl: " << problem << '\n';
+                                       }});
 }
-
-}  // namespace
-
-DriverRequest ToolDriverRequest(const ConnectionChoice& connection) {
-    return DriverRequestFor(connection, ConfiguredAdapterVendorId);
-}
-
-namespace {
 
 // Shows a value joined to its option as it is typed (--simulate[=SETUP], --bus=/dev/i2c-N), so
 // the option column keeps its width.
@@ -96,16 +90,16 @@ int Refuse(const std::string& message) {
 
 // Before CLI11 parses the arguments in `words`, handles those it would read differently from the
 // dialog program:
-// - --simulate takes its SETUP only joined by '=' (alone, the default setup): it is removed from
-//   `words`, its SETUP stored in `simulateText`;
-// - --bus= with an empty path is refused, as CLI11 would take the next argument for the path;
+// - a connection option whose value is optional takes it only joined by '=' (alone, the
+//   default): it is removed from `words` and put into `given`;
+// - a connection option joined by '=' to an empty value is refused, as CLI11 would take the next
+//   argument for the value;
 // - a "--" just before the command is swapped with it, so the command is still found and every
 //   argument after the "--" stays a plain argument.
 // Returns the message to refuse the arguments with, or an empty string.
 std::string TakeWords(std::vector<std::string>& words,
                       const std::function<bool(const std::string&)>& isCommand,
-                      std::optional<std::string>& simulateText) {
-    constexpr std::string_view Simulate = "--simulate";
+                      ConnectionWords& given) {
     bool commandSeen = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string word = words[i];
@@ -116,30 +110,43 @@ std::string TakeWords(std::vector<std::string>& words,
             break;
         }
         commandSeen = commandSeen || isCommand(word);
-        if (word == "--bus=") {
-            return std::string(NoBusPath);
+        for (const ConnectionKind& kind : ConnectionKinds()) {
+            const std::string option(kind.option);
+            if (option.empty()) {
+                continue;
+            }
+            if (!kind.valueOptional && word == option + "=") {
+                return MissingValueText(kind);
+            }
+            if (!kind.valueOptional || (word != option && !word.starts_with(option + "="))) {
+                continue;
+            }
+            given.kinds[option] = word.substr(std::min(word.size(), option.size() + 1));
+            words.erase(words.begin() + static_cast<std::ptrdiff_t>(i));
+            if (word == option && i < words.size() && !words[i].starts_with('-') &&
+                !isCommand(words[i])) {
+                return "unexpected argument '" + words[i] + "': " + option + " takes its " +
+                       std::string(kind.valueName) + " after '=', as " + option + "=" +
+                       std::string(kind.valueName);
+            }
+            --i;
+            break;
         }
-        if (word != Simulate && !word.starts_with(std::string(Simulate) + "=")) {
-            continue;
-        }
-        simulateText = word.substr(std::min(word.size(), Simulate.size() + 1));
-        words.erase(words.begin() + static_cast<std::ptrdiff_t>(i));
-        if (word == Simulate && i < words.size() && !words[i].starts_with('-') &&
-            !isCommand(words[i])) {
-            return "unexpected argument '" + words[i] +
-                   "': --simulate takes its SETUP after '=', as --simulate=SETUP";
-        }
-        --i;
     }
     return {};
 }
 
+// A connection option as CLI11 reads it.
+struct KindOption {
+    std::string option;
+    std::string value;
+    CLI::Option* parsed = nullptr;
+    bool shownOnly = false;  // TakeWords takes it out before CLI11 parses; declared for --help
+};
+
 // The options before the command, which every command shares.
 struct CommonOptions {
-    // TakeWords removes --simulate before CLI11 parses; declared only for --help to list it.
-    bool simulateForHelp = false;
-    std::string busPath;
-    CLI::Option* bus = nullptr;
+    std::deque<KindOption> kinds;  // a deque keeps each value where CLI11 was told it is
     std::string addressText;
     CLI::Option* address = nullptr;
     bool yes = false;
@@ -148,13 +155,21 @@ struct CommonOptions {
 };
 
 void AddCommonOptions(CLI::App& app, CommonOptions& options) {
-    app.add_flag("--simulate", options.simulateForHelp,
-                 "use a simulated adapter and gateway instead of USB hardware")
-        ->option_text("[=SETUP]");
-    options.bus = app.add_option("--bus", options.busPath,
-                                 "reach the gateway on this Linux I2C bus instead of the USB "
-                                 "adapter (not with --simulate)")
-                      ->option_text("=/dev/i2c-N");
+    for (const ConnectionKind& kind : ConnectionKinds()) {
+        if (kind.option.empty()) {
+            continue;
+        }
+        KindOption& added = options.kinds.emplace_back();
+        added.option = kind.option;
+        const std::string synopsis = OptionSynopsis(kind);
+        const std::string help(kind.help);
+        if (kind.valueOptional) {
+            added.parsed = app.add_flag(added.option, added.shownOnly, help);
+        } else {
+            added.parsed = app.add_option(added.option, added.value, help);
+        }
+        added.parsed->option_text(synopsis.substr(added.option.size()));
+    }
     options.address =
         app.add_option("--address", options.addressText,
                        "with --bus: the gateway's 7-bit address; only it is probed, no scan")
@@ -166,17 +181,17 @@ void AddCommonOptions(CLI::App& app, CommonOptions& options) {
                  "print one JSON document (commission: one object per line)");
 }
 
-// Parses the arguments after the program name into `app`, --simulate's SETUP into `simulateText`.
-// Returns the exit status when reading them ends the program: --help, --version or a refusal.
-std::optional<int> ReadWords(CLI::App& app, int argc, char** argv,
-                             std::optional<std::string>& simulateText) {
+// Parses the arguments after the program name into `app`, the connection options whose value is
+// optional into `given`. Returns the exit status when reading them ends the program: --help,
+// --version or a refusal.
+std::optional<int> ReadWords(CLI::App& app, int argc, char** argv, ConnectionWords& given) {
     std::vector<std::string> words(argv + 1, argv + argc);
     const auto isCommand = [&app](const std::string& word) {
         return !app.get_subcommands(
                        [&word](CLI::App* command) { return command->check_name(word); })
                     .empty();
     };
-    if (const std::string refused = TakeWords(words, isCommand, simulateText); !refused.empty()) {
+    if (const std::string refused = TakeWords(words, isCommand, given); !refused.empty()) {
         return Refuse(refused);
     }
     std::vector<char*> pointers{argv[0]};
@@ -201,9 +216,9 @@ std::optional<int> ReadWords(CLI::App& app, int argc, char** argv,
     return std::nullopt;
 }
 
-// Asks on the terminal before the device at a 7-bit address on `busPath` is written.
-std::function<bool(int)> AskOnTerminal(const std::string& busPath) {
-    return [busPath](int address) {
+// Asks on the terminal before the device at an address on `busPath` is written.
+std::function<bool(I2cAddress)> AskOnTerminal(const std::string& busPath) {
+    return [busPath](I2cAddress address) {
         std::cerr << WriteQuestion(EscapeForTerminal(busPath, std::string::npos), address)
                   << std::flush;
         std::string answer;
@@ -216,12 +231,11 @@ std::function<bool(int)> AskOnTerminal(const std::string& busPath) {
 }
 
 // Runs `chosen` once the options every command shares are found sound.
-int RunChosen(const CommonOptions& options, const std::optional<std::string>& simulateText,
-              const ChosenCommand& chosen) {
-    ConnectionWords words;
-    words.simulate = simulateText;
-    if (options.bus->count() > 0) {
-        words.bus = options.busPath;
+int RunChosen(const CommonOptions& options, ConnectionWords words, const ChosenCommand& chosen) {
+    for (const KindOption& kind : options.kinds) {
+        if (!kind.shownOnly && kind.parsed->count() > 0) {
+            words.kinds[kind.option] = kind.value;
+        }
     }
     if (options.address->count() > 0) {
         words.address = options.addressText;
@@ -234,16 +248,15 @@ int RunChosen(const CommonOptions& options, const std::optional<std::string>& si
     if (!chosen.refused.empty()) {
         return Refuse(chosen.refused);
     }
-    const bool onBus = connection->bus.has_value();
-    const WriteConsent consent = ConsentToWrite(onBus, connection->address.has_value(), options.yes,
-                                                chosen.writes, isatty(STDIN_FILENO) == 1);
-    if (consent == WriteConsent::Refused) {
+    const WritePermission consent = ConsentToWrite(connection->WriteNeedsConsent(), options.yes,
+                                                   chosen.writes, isatty(STDIN_FILENO) == 1);
+    if (consent == WritePermission::Refused) {
         return Refuse(
             "on a shared bus the device the scan finds may not be the gateway, and "
             "there is no terminal to ask; name it with --address=0xNN or agree with -y");
     }
 
-    Driver driver = ChooseDriver(ToolDriverRequest(*connection), options.trace);
+    Driver driver = OpenDriver(*connection, options.trace);
     // A script's JSON reads the same on every machine: mode names follow the locale in text only.
     Context context{driver.adapter(),
                     [&driver] { return driver.AttachedAdapters(); },
@@ -255,11 +268,11 @@ int RunChosen(const CommonOptions& options, const std::optional<std::string>& si
                     connection->scanRange,
                     {},
                     &stopRequested,
-                    connection->simulation && connection->simulation->bench.empty(),
-                    onBus};
+                    connection->adaptersFixed,
+                    connection->busStays};
     CatchStopSignals();
-    if (consent == WriteConsent::Ask) {
-        context.confirmWrite = AskOnTerminal(*connection->bus);
+    if (consent == WritePermission::Ask) {
+        context.confirmWrite = AskOnTerminal(*connection->sharedBus);
     }
     return static_cast<int>(chosen.run(context));
 }
@@ -277,11 +290,11 @@ int RunCommand(int argc, char** argv) {
     ChosenCommand chosen;
     AddCommands(app, chosen);
 
-    std::optional<std::string> simulateText;
-    if (const auto status = ReadWords(app, argc, argv, simulateText)) {
+    ConnectionWords words;
+    if (const auto status = ReadWords(app, argc, argv, words)) {
         return *status;
     }
-    return RunChosen(options, simulateText, chosen);
+    return RunChosen(options, std::move(words), chosen);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ ExitCode ListAdapters(Context& context) {
         }
     }
     if (!context.json && document["adapters"].empty()) {
-        context.out << (context.onBus ? "no I2C bus\n" : "no adapter attached\n");
+        context.out << (context.busStays ? "no I2C bus\n" : "no adapter attached\n");
     }
     return Finish(context, document, ExitCode::Success);
 }

@@ -42,7 +42,7 @@ ExitCode ReadGateway(Context& context, const std::optional<std::filesystem::path
         context, document, [&](const AdapterSession& session, const RegisterBlock& held) {
             document["registers"] = BlockJson(held, context.language);
             if (!context.json) {
-                context.out << "gateway " << AddressText(AddressOf(session.AddressByte())) << '\n';
+                context.out << "gateway " << AddressText(session.Gateway()) << '\n';
                 PrintBlock(context, held);
             }
             if (saveTo) {

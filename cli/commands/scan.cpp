@@ -16,7 +16,7 @@ ExitCode ScanGateway(Context& context) {
     json document;
     return RunConnected(context, document, [&](const AdapterSession& session) {
         if (!context.json) {
-            context.out << AddressText(AddressOf(session.AddressByte())) << '\n';
+            context.out << AddressText(session.Gateway()) << '\n';
         }
         return Finish(context, document, ExitCode::Success);
     });

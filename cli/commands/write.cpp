@@ -70,7 +70,7 @@ std::optional<Failure> KeepHeldFunction2(const RegisterBlock& held, GatewayConfi
 ExitCode FinishDryRun(Context& context, json& document, const AdapterSession& session,
                       const RegisterBlock& block) {
     DryRunAdapter dryRun(context.adapter);
-    WriteRegisterBlock(dryRun, session.Handle(), session.AddressByte(), block);
+    WriteRegisterBlock(dryRun, session.Handle(), session.Gateway(), block);
     ShowDryRun(context, document, dryRun.Steps());
     return Finish(context, document, ExitCode::Success);
 }
@@ -78,14 +78,14 @@ ExitCode FinishDryRun(Context& context, json& document, const AdapterSession& se
 // Writes `block` and reads it back, once the user agreed and unless a stop came first.
 ExitCode FinishWrite(Context& context, json& document, const AdapterSession& session,
                      const RegisterBlock& block) {
-    if (context.confirmWrite && !context.confirmWrite(AddressOf(session.AddressByte()))) {
+    if (context.confirmWrite && !context.confirmWrite(session.Gateway())) {
         return Finish(context, document, ExitCode::Usage, std::string(NotConfirmed));
     }
     if (StopAsked(context)) {
         return Finish(context, document, InterruptedFailure());
     }
     const WriteOutcome outcome =
-        WriteWholly(context.adapter, session.Handle(), session.AddressByte(), block);
+        WriteWholly(context.adapter, session.Handle(), session.Gateway(), block);
     const Failure failure = WriteFailure(outcome);
     document["outcome"] = OutcomeName(failure.code);
     if (failure.code == ExitCode::Success && !context.json) {

@@ -1057,9 +1057,9 @@ void TestTmv14ctl::consentToWrite_data() {
     QTest::addColumn<bool>("writes");
     QTest::addColumn<bool>("terminal");
     QTest::addColumn<int>("consent");
-    const int given = static_cast<int>(cli::WriteConsent::Given);
-    const int ask = static_cast<int>(cli::WriteConsent::Ask);
-    const int refused = static_cast<int>(cli::WriteConsent::Refused);
+    const int given = static_cast<int>(cli::WritePermission::Given);
+    const int ask = static_cast<int>(cli::WritePermission::Ask);
+    const int refused = static_cast<int>(cli::WritePermission::Refused);
     QTest::newRow("USB adapter") << false << false << false << true << false << given;
     QTest::newRow("bus, terminal") << true << false << false << true << true << ask;
     QTest::newRow("bus, no terminal") << true << false << false << true << false << refused;
