@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <span>
 #include <vector>
@@ -40,7 +39,6 @@ inline constexpr std::size_t DataOffset = 3;  // n - 1 data bytes
 // The adapter's answer to a write report.
 namespace WriteReply {
 inline constexpr std::size_t StatusOffset = 1;
-inline constexpr std::uint8_t ProbeAnswered = 2;  // status of a 2-byte write that was acknowledged
 }  // namespace WriteReply
 
 // Asks a device for n bytes; answered by one read reply.
@@ -70,16 +68,22 @@ constexpr int AddressOf(std::uint8_t addressByte) {
 // The probe asks for this many bytes; the register block is read as RegisterBlockSize.
 inline constexpr std::uint8_t ProbeReadCount = 2;
 
-// Puts an I2C write report into `buffer`: `data` follows the write-direction address byte.
-void BuildWriteReport(ReportBuffer& buffer, std::uint8_t addressByte,
-                      std::initializer_list<std::uint8_t> data);
+// Byte 1 of a probe's reply when a device answered, in either form: the read request's count, or
+// the status of the probe write, which puts the address byte and one register byte on the bus.
+inline constexpr std::uint8_t ProbeAnswered = ProbeReadCount;
+inline constexpr std::uint8_t ProbeWriteRegister = 0x00;
+
+// Puts an I2C write report into `buffer`: behind the write-direction address byte, the register
+// to point at and the values to store from there on.
+void BuildWriteReport(ReportBuffer& buffer, std::uint8_t addressByte, std::uint8_t firstRegister,
+                      std::span<const std::uint8_t> values = {});
 
 // A write report as an adapter takes it apart: the 7-bit address and the bytes after it.
 struct WriteTransfer {
     int address;
     std::span<const std::uint8_t> data;
     // The reply's status when the transfer is acknowledged: bytes on the bus, address included.
-    std::uint8_t BusByteCount() const { return static_cast<std::uint8_t>(data.size() + 1); }
+    constexpr std::uint8_t BusByteCount() const { return static_cast<std::uint8_t>(data.size() + 1); }
 };
 
 // A read request as an adapter takes it apart.
