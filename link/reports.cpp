@@ -74,6 +74,12 @@ std::uint32_t ReportSizeOfProduct(std::uint32_t productId) {
     return product ? product->reportSize : 0;
 }
 
+std::uint32_t AdapterReportSize(std::uint32_t productId) {
+    constexpr std::uint32_t UnknownProductReportSize = 8;
+    const std::uint32_t size = ReportSizeOfProduct(productId);
+    return size != 0 ? size : UnknownProductReportSize;
+}
+
 void EnableI2C(Adapter& adapter, AdapterHandle handle) {
     const AdapterProduct* product = FindProduct(adapter.GetAdapterProductId(handle));
     if (!product || product->i2cAlwaysOn) {

@@ -83,7 +83,9 @@ struct WriteTransfer {
     int address;
     std::span<const std::uint8_t> data;
     // The reply's status when the transfer is acknowledged: bytes on the bus, address included.
-    constexpr std::uint8_t BusByteCount() const { return static_cast<std::uint8_t>(data.size() + 1); }
+    constexpr std::uint8_t BusByteCount() const {
+        return static_cast<std::uint8_t>(data.size() + 1);
+    }
 };
 
 // A read request as an adapter takes it apart.
@@ -107,6 +109,10 @@ std::vector<std::uint8_t> EmptyReply(std::uint8_t id, std::uint32_t size);
 std::uint32_t ReportSize(Adapter& adapter, AdapterHandle handle);
 // The same for a product id: 8 or 64, 0 for an unknown product.
 std::uint32_t ReportSizeOfProduct(std::uint32_t productId);
+// The size of every report an adapter with `productId` takes: its product's, or 8 for a product
+// the program does not know, which still speaks in reports of some size, none of which the
+// program sends it.
+std::uint32_t AdapterReportSize(std::uint32_t productId);
 
 // Sends the enable report that fits the product (none for a product whose I2C is always on,
 // nor for an unknown id). The result of the write is not tested and no reply is read.
