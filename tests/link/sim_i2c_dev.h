@@ -12,6 +12,7 @@
 #include "link/i2c_bus_open.h"
 #include "link/i2c_dev_transport.h"
 #include "link/sim_bus.h"
+#include "model/register_codec.h"
 
 // The i2c-dev system calls in front of the simulator's I2C bus: one bus node at `NodePath`
 // whose I2C_RDWR messages reach a SimI2cBus (no device: ENXIO, the NACK). Every ioctl is kept
@@ -244,14 +245,12 @@ struct DriverOnSimBus {
     }
     tmv14::RegisterBlock Registers(int address = 0x10) {
         const auto& registers = system->bus.Device(address)->registers;
-        return {registers[8], registers[9], registers[10], registers[11]};
+        return tmv14::BlockOfBytes(registers.data() + tmv14::RegisterBlockFirstRegister);
     }
     void Hold(const tmv14::RegisterBlock& block, int address = 0x10) {
         auto& registers = system->bus.Device(address)->registers;
-        registers[8] = block.mode1;
-        registers[9] = block.target1;
-        registers[10] = block.mode2;
-        registers[11] = block.target2;
+        std::ranges::copy(tmv14::RegisterBytes(block),
+                          registers.begin() + tmv14::RegisterBlockFirstRegister);
     }
     SimI2cDevSystem* system;
     std::unique_ptr<tmv14::Adapter> adapter;
