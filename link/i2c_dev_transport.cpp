@@ -31,6 +31,8 @@ public:
           dialect_(opened.dialect),
           // The node opened, not whatever a second look at the path would find.
           info_(node_->Identity()) {}
+    // The node closes while the system it came from is surely still there.
+    ~I2cDevTransport() override { node_.reset(); }
 
     bool Probe(int address, std::span<std::uint8_t> answer) override;
     bool WriteRegisters(int address, std::uint8_t first,
