@@ -16,7 +16,7 @@ using AdapterHandle = AdapterDevice*;
 // Every report travels on this pipe.
 inline constexpr std::uint32_t AdapterPipe = 1;
 
-// The USB-to-I2C adapter: seven operations, all called from one thread. A driver owns every
+// The USB-to-I2C adapter: eight operations, all called from one thread. A driver owns every
 // handle it returns; handles stay valid until CloseAdapter or the driver's destruction.
 class Adapter {
 public:

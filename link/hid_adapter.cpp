@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <iostream>
 #include <utility>
@@ -43,9 +44,33 @@ std::string Attachment(const std::string& hidrawPath) {
     return error ? std::string() : device.filename().string();
 }
 
+// hidapi's error text, in the multibyte encoding it was made from.
+std::string ErrorText(const wchar_t* text) {
+    if (!text) {
+        return {};
+    }
+    std::mbstate_t state{};
+    const wchar_t* source = text;
+    const std::size_t length = std::wcsrtombs(nullptr, &source, 0, &state);
+    if (length == static_cast<std::size_t>(-1)) {
+        return {};
+    }
+    std::string narrow(length, '\0');
+    source = text;
+    state = {};
+    std::wcsrtombs(narrow.data(), &source, length, &state);
+    return narrow;
+}
+
 class HidapiBackend final : public HidBackend {
 public:
-    HidapiBackend() { hid_init(); }
+    HidapiBackend() {
+        // Without it no adapter is ever listed, so the reason is the only clue the user gets.
+        if (hid_init() != 0) {
+            std::cerr << "Cannot start hidapi: " << ErrorText(hid_error(nullptr)) << ".\n"
+                      << std::flush;
+        }
+    }
     ~HidapiBackend() override { hid_exit(); }
 
     std::vector<HidDeviceEntry> Enumerate() override {
@@ -60,9 +85,8 @@ public:
     }
 
     std::unique_ptr<HidConnection> Open(const std::string& path) override {
-        errno = 0;
         hid_device* device = hid_open_path(path.c_str());
-        lastOpenError_ = device || errno == 0 ? std::string() : std::strerror(errno);
+        lastOpenError_ = device ? std::string() : ErrorText(hid_error(nullptr));
         return device ? std::make_unique<HidapiConnection>(device) : nullptr;
     }
 
@@ -77,7 +101,7 @@ void ReportOpenFailure(const HidDeviceEntry& entry, const std::string& reason) {
               << HexDigits(entry.productId, 4)
               << "): " << (reason.empty() ? "reason unknown" : reason) << ".\n";
     // A node that vanished was unplugged while it was opened; no rule would have helped.
-    if (reason != std::strerror(ENOENT) && reason != std::strerror(ENODEV)) {
+    if (!reason.ends_with(std::strerror(ENOENT)) && !reason.ends_with(std::strerror(ENODEV))) {
         // Most often the node belongs to root because the udev rule is not installed.
         std::cerr << "The udev rule 70-tmv14-configurator.rules gives the user at the seat "
                      "access to it: install the package, then plug the adapter in again.\n";

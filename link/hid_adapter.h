@@ -45,7 +45,8 @@ public:
     virtual std::string LastOpenError() const { return {}; }
 };
 
-// The hidapi-hidraw backend. hid_init runs on construction and hid_exit on destruction.
+// The hidapi-hidraw backend. hid_init runs on construction, saying on stderr why when it fails,
+// and hid_exit on destruction.
 std::unique_ptr<HidBackend> MakeHidapiBackend();
 
 // The real USB adapter: the HID devices with a known product id, optionally of one vendor only,

@@ -4,6 +4,7 @@
 #include <linux/i2c.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -57,7 +58,12 @@ public:
     virtual std::string GroupName(std::uint32_t group) = 0;
 };
 
-// The Linux i2c-dev system calls.
-std::unique_ptr<I2cDevSystem> MakeLinuxI2cDevSystem();
+// ioctl() on an opened bus node: -1 with errno set when it fails. The kernel takes every
+// argument as an unsigned long, a pointer included.
+using IoctlCall = std::function<int(int fd, unsigned long request, unsigned long argument)>;
+
+// The Linux i2c-dev system calls; `ioctl`, when set, stands in for the system's on every node
+// opened.
+std::unique_ptr<I2cDevSystem> MakeLinuxI2cDevSystem(IoctlCall ioctl = {});
 
 }  // namespace tmv14

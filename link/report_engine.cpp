@@ -1,21 +1,14 @@
 #include "link/report_engine.h"
 
 #include <algorithm>
+#include <deque>
+#include <map>
 
 #include "link/products.h"
 #include "link/reports.h"
 
 namespace tmv14 {
 namespace {
-
-// A product the program does not know still speaks in reports of some size; the program sends
-// it none of that size.
-constexpr std::uint32_t UnknownProductReportSize = 8;
-
-std::uint32_t NativeReportSize(std::uint32_t productId) {
-    const std::uint32_t size = ReportSizeOfProduct(productId);
-    return size != 0 ? size : UnknownProductReportSize;
-}
 
 bool StartsInI2cMode(std::uint32_t productId) {
     const AdapterProduct* product = FindProduct(productId);
@@ -32,6 +25,8 @@ struct ReportEngine::Device : AdapterDevice {
     bool i2cOn = false;
     bool gone = false;
     std::deque<std::vector<std::uint8_t>> replies;
+    // Where each device's register pointer stands after the transfers so far, by address.
+    std::map<int, std::uint8_t> pointers;
 };
 
 ReportEngine::ReportEngine(std::unique_ptr<TransportPort> port) : port_(std::move(port)) {}
@@ -55,7 +50,7 @@ AdapterHandle ReportEngine::OpenAdapter() {
     auto device = std::make_unique<Device>();
     device->transport = std::move(opened.transport);
     device->productId = opened.productId;
-    device->reportSize = NativeReportSize(opened.productId);
+    device->reportSize = AdapterReportSize(opened.productId);
     device->i2cOn = StartsInI2cMode(opened.productId);
     return opened_.Add(std::move(device));
 }
@@ -81,19 +76,14 @@ std::uint32_t ReportEngine::ReadAdapterReport(AdapterHandle handle, std::uint32_
     return count;
 }
 
-bool ReportEngine::TakesReport(AdapterHandle handle, std::uint32_t pipe,
-                               std::uint32_t length) const {
-    // The adapter takes only reports of its own size; anything else never leaves the host.
-    const Device* device = Usable(handle);
-    return device && pipe == AdapterPipe && length > 0 && length == device->reportSize;
-}
-
 std::uint32_t ReportEngine::WriteAdapterReport(AdapterHandle handle, std::uint32_t pipe,
                                                const std::uint8_t* buffer, std::uint32_t length) {
-    if (!TakesReport(handle, pipe, length)) {
+    Device* usable = Usable(handle);
+    // The adapter takes only reports of its own size; anything else never leaves the host.
+    if (!usable || pipe != AdapterPipe || length == 0 || length != usable->reportSize) {
         return 0;
     }
-    Device& device = *Usable(handle);
+    Device& device = *usable;
     device.replies.clear();  // what the program did not wait for is stale now
     auto reply = Execute(device, buffer);
     if (device.gone) {
@@ -122,13 +112,19 @@ std::vector<std::uint8_t> ReportEngine::Execute(Device& device, const std::uint8
 std::vector<std::uint8_t> ReportEngine::ExecuteWrite(Device& device, const std::uint8_t* report) {
     auto reply = EmptyReply(WriteReport::Id, device.reportSize);
     const auto transfer = ParseWriteReport(report, device.reportSize);
-    if (!device.i2cOn || !transfer) {
+    // A write without a register byte has nothing to point at: nothing goes out.
+    if (!device.i2cOn || !transfer || transfer->data.empty()) {
         return reply;  // status 0: nothing went out
     }
-    if (!device.transport->Write(transfer->address, transfer->data)) {
-        // status 0: not acknowledged, or the bus failed
-        return NoteTransportGone(device) ? std::vector<std::uint8_t>{} : reply;
+    const int address = transfer->address;
+    const std::uint8_t first = transfer->data.front();
+    const auto values = transfer->data.subspan(1);
+    if (!device.transport->WriteRegisters(address, first, values)) {
+        // Not acknowledged, or the bus failed: whether the pointer moved is not known.
+        device.pointers.erase(address);
+        return NoteTransportGone(device) ? std::vector<std::uint8_t>{} : reply;  // status 0
     }
+    device.pointers[address] = static_cast<std::uint8_t>(first + values.size());
     reply[WriteReply::StatusOffset] = transfer->BusByteCount();
     return reply;
 }
@@ -139,8 +135,26 @@ std::vector<std::uint8_t> ReportEngine::ExecuteRead(Device& device, const std::u
     if (!device.i2cOn || !transfer) {
         return reply;  // count 0: nothing read
     }
+    const int address = transfer->address;
     const std::span<std::uint8_t> data(reply.data() + ReadReply::DataOffset, transfer->count);
-    if (!device.transport->Read(transfer->address, data)) {
+    bool read = false;
+    if (transfer->count == ProbeReadCount) {
+        // The program reads so few bytes only to probe; how far the pointer moves depends on
+        // the dialect.
+        read = device.transport->Probe(address, data);
+        device.pointers.erase(address);
+    } else {
+        const auto known = device.pointers.find(address);
+        const auto first =
+            known != device.pointers.end() ? std::optional(known->second) : std::nullopt;
+        read = device.transport->ReadRegisters(address, first, data);
+        if (read && first) {
+            known->second = static_cast<std::uint8_t>(*first + transfer->count);
+        } else {
+            device.pointers.erase(address);
+        }
+    }
+    if (!read) {
         if (NoteTransportGone(device)) {
             return {};
         }
@@ -175,35 +189,6 @@ void ReportEngine::SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t mil
 bool ReportEngine::AdapterGone(AdapterHandle handle) {
     Device* device = opened_.Live(handle);
     return device && (device->gone || NoteTransportGone(*device));
-}
-
-void ReportEngine::Pulled(AdapterHandle handle) {
-    if (Device* device = opened_.Live(handle)) {
-        device->gone = true;
-        device->replies.clear();
-    }
-}
-
-std::optional<std::vector<std::uint8_t>> ReportEngine::WithdrawReply(AdapterHandle handle) {
-    Device* device = Usable(handle);
-    if (!device || device->replies.empty()) {
-        return std::nullopt;
-    }
-    auto reply = std::move(device->replies.back());
-    device->replies.pop_back();
-    return reply;
-}
-
-void ReportEngine::DeliverLate(AdapterHandle handle, std::vector<std::uint8_t> reply) {
-    if (Device* device = Usable(handle)) {
-        device->replies.push_back(std::move(reply));
-    }
-}
-
-void ReportEngine::AnswerCutShort(AdapterHandle handle) {
-    if (Device* device = Usable(handle)) {
-        device->replies.assign(1, EmptyReply(WriteReport::Id, device->reportSize));
-    }
 }
 
 }  // namespace tmv14

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -12,15 +11,24 @@
 
 namespace tmv14 {
 
-// The bus under the report engine: it moves bytes to and from 7-bit addresses and knows
-// nothing of reports.
+// The bus under the report engine. The engine, which takes the reports apart, says what each
+// transfer means; a transport only moves the bytes that meaning takes in its bus's dialect. Each
+// transfer is true when the device acknowledged it and every byte came.
 class ByteTransport {
 public:
     virtual ~ByteTransport() = default;
-    // One write transfer of `data` to the device at `address`; true when it was acknowledged.
-    virtual bool Write(int address, std::span<const std::uint8_t> data) = 0;
-    // One read transfer filling `data` from the device at `address`; true when every byte came.
-    virtual bool Read(int address, std::span<std::uint8_t> data) = 0;
+    // Asks whether a device answers at `address` by reading from it. What it gave lands at the
+    // front of `answer`: as many bytes as the dialect reads for this, one at least.
+    virtual bool Probe(int address, std::span<std::uint8_t> answer) = 0;
+    // Points the register pointer of the device at `address` at `first` and stores `values`
+    // (none for a write that only points) in the registers from there on.
+    virtual bool WriteRegisters(int address, std::uint8_t first,
+                                std::span<const std::uint8_t> values) = 0;
+    // Fills `values` from the registers of the device at `address` from `first` on. `first` is
+    // where the device's own pointer stands after the engine's transfers, so a dialect that
+    // reads from that pointer need not send it; nullopt when the engine cannot tell.
+    virtual bool ReadRegisters(int address, std::optional<std::uint8_t> first,
+                               std::span<std::uint8_t> values) = 0;
     // True once the bus behind this transport has gone for good; asked after a failed transfer.
     virtual bool Gone() = 0;
     // Sets how long one transfer may take; a transport without a bus clock of its own ignores it.
@@ -65,21 +73,6 @@ public:
     // Passes the time-out on to the transport: a reply is queued or not once the write returns.
     void SetAdapterReadTimeout(AdapterHandle handle, std::uint32_t milliseconds) override;
     bool AdapterGone(AdapterHandle handle) override;
-
-    // The calls below let a driver act as an adapter with its own faults does (the simulator).
-    // For a driver that hears of an unplug itself: the adapter behind `handle` is gone, and with
-    // it every reply it had not yet given.
-    void Pulled(AdapterHandle handle);
-    // True when WriteAdapterReport would carry out a report of `length` bytes on `pipe`.
-    bool TakesReport(AdapterHandle handle, std::uint32_t pipe, std::uint32_t length) const;
-    // Takes back the reply queued last on `handle`, so that it comes late or never; nullopt when
-    // none is queued.
-    std::optional<std::vector<std::uint8_t>> WithdrawReply(AdapterHandle handle);
-    // Queues `reply` on `handle` behind the others, as if it had just arrived.
-    void DeliverLate(AdapterHandle handle, std::vector<std::uint8_t> reply);
-    // Stands for a write report cut short on its way: nothing reached the bus, and the reply,
-    // in place of any queued before, says so.
-    void AnswerCutShort(AdapterHandle handle);
 
 private:
     struct Device;

@@ -10,6 +10,10 @@ namespace tmv14 {
 // The register block travels in one report of every known product, its pointer byte included.
 static_assert(WriteReport::DataOffset + 1 + RegisterBlockSize <= SmallestReportSize());
 static_assert(ReadReply::DataOffset + RegisterBlockSize <= SmallestReportSize());
+// Both probe forms answer in the same byte with the same value.
+static_assert(WriteReply::StatusOffset == ReadReply::CountOffset);
+static_assert(WriteTransfer{0, std::span<const std::uint8_t, 1>(&ProbeWriteRegister, 1)}
+                  .BusByteCount() == ProbeAnswered);
 
 namespace {
 
@@ -25,13 +29,14 @@ void BuildReadRequest(ReportBuffer& buffer, I2cAddress address, std::uint8_t cou
 
 }  // namespace
 
-void BuildWriteReport(ReportBuffer& buffer, I2cAddress address,
-                      std::initializer_list<std::uint8_t> data) {
+void BuildWriteReport(ReportBuffer& buffer, I2cAddress address, std::uint8_t firstRegister,
+                      std::span<const std::uint8_t> values) {
     buffer[ReportIdOffset] = WriteReport::Id;
     buffer[WriteReport::CountOffset] =
-        static_cast<std::uint8_t>(WriteReport::CountFlags | (data.size() + 1));
+        static_cast<std::uint8_t>(WriteReport::CountFlags | (values.size() + 2));
     buffer[WriteReport::AddressOffset] = AddressByte(address);
-    std::copy(data.begin(), data.end(), buffer.begin() + WriteReport::DataOffset);
+    buffer[WriteReport::DataOffset] = firstRegister;
+    std::ranges::copy(values, buffer.begin() + WriteReport::DataOffset + 1);
 }
 
 std::optional<WriteTransfer> ParseWriteReport(const std::uint8_t* report, std::uint32_t size) {
@@ -69,6 +74,12 @@ std::uint32_t ReportSizeOfProduct(std::uint32_t productId) {
     return product ? product->reportSize : 0;
 }
 
+std::uint32_t AdapterReportSize(std::uint32_t productId) {
+    constexpr std::uint32_t UnknownProductReportSize = 8;
+    const std::uint32_t size = ReportSizeOfProduct(productId);
+    return size != 0 ? size : UnknownProductReportSize;
+}
+
 void EnableI2C(Adapter& adapter, AdapterHandle handle) {
     const AdapterProduct* product = FindProduct(adapter.GetAdapterProductId(handle));
     if (!product || product->i2cAlwaysOn) {
@@ -87,7 +98,7 @@ ProbeResult Probe(Adapter& adapter, AdapterHandle handle, I2cAddress address) {
     Clear(buffer, size);
     const AdapterProduct* product = FindProduct(adapter.GetAdapterProductId(handle));
     if (product && product->probe == ProbeForm::Write) {
-        BuildWriteReport(buffer, address, {0x00});
+        BuildWriteReport(buffer, address, ProbeWriteRegister);
     } else {
         BuildReadRequest(buffer, address, ProbeReadCount);
     }
@@ -99,15 +110,15 @@ ProbeResult Probe(Adapter& adapter, AdapterHandle handle, I2cAddress address) {
         WriteReply::StatusOffset) {
         return ProbeResult::NoTransfer;
     }
-    return buffer[WriteReply::StatusOffset] == WriteReply::ProbeAnswered ? ProbeResult::Answered
-                                                                         : ProbeResult::NotAnswered;
+    return buffer[WriteReply::StatusOffset] == ProbeAnswered ? ProbeResult::Answered
+                                                             : ProbeResult::NotAnswered;
 }
 
 std::uint32_t SetRegisterPointer(Adapter& adapter, AdapterHandle handle, I2cAddress gateway) {
     const std::uint32_t size = ReportSize(adapter, handle);
     ReportBuffer buffer;
     Clear(buffer, size);
-    BuildWriteReport(buffer, gateway, {RegisterBlockFirstRegister});
+    BuildWriteReport(buffer, gateway, RegisterBlockFirstRegister);
     adapter.WriteAdapterReport(handle, AdapterPipe, buffer.data(), size);
     return adapter.ReadAdapterReport(handle, AdapterPipe, buffer.data(), size);
 }

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <span>
 #include <vector>
@@ -41,7 +40,6 @@ inline constexpr std::size_t DataOffset = 3;  // n - 1 data bytes
 // The adapter's answer to a write report.
 namespace WriteReply {
 inline constexpr std::size_t StatusOffset = 1;
-inline constexpr std::uint8_t ProbeAnswered = 2;  // status of a 2-byte write that was acknowledged
 }  // namespace WriteReply
 
 // Asks a device for n bytes; answered by one read reply.
@@ -71,16 +69,24 @@ constexpr int AddressOf(std::uint8_t addressByte) {
 // The probe asks for this many bytes; the register block is read as RegisterBlockSize.
 inline constexpr std::uint8_t ProbeReadCount = 2;
 
-// Puts an I2C write report to `address` into `buffer`: `data` follows the address byte.
-void BuildWriteReport(ReportBuffer& buffer, I2cAddress address,
-                      std::initializer_list<std::uint8_t> data);
+// Byte 1 of a probe's reply when a device answered, in either form: the read request's count, or
+// the status of the probe write, which puts the address byte and one register byte on the bus.
+inline constexpr std::uint8_t ProbeAnswered = ProbeReadCount;
+inline constexpr std::uint8_t ProbeWriteRegister = 0x00;
+
+// Puts an I2C write report to `address` into `buffer`: behind the address byte, the register to
+// point at and the values to store from there on.
+void BuildWriteReport(ReportBuffer& buffer, I2cAddress address, std::uint8_t firstRegister,
+                      std::span<const std::uint8_t> values = {});
 
 // A write report as an adapter takes it apart: the 7-bit address and the bytes after it.
 struct WriteTransfer {
     int address;
     std::span<const std::uint8_t> data;
     // The reply's status when the transfer is acknowledged: bytes on the bus, address included.
-    std::uint8_t BusByteCount() const { return static_cast<std::uint8_t>(data.size() + 1); }
+    constexpr std::uint8_t BusByteCount() const {
+        return static_cast<std::uint8_t>(data.size() + 1);
+    }
 };
 
 // A read request as an adapter takes it apart.
@@ -104,6 +110,10 @@ std::vector<std::uint8_t> EmptyReply(std::uint8_t id, std::uint32_t size);
 std::uint32_t ReportSize(Adapter& adapter, AdapterHandle handle);
 // The same for a product id: 8 or 64, 0 for an unknown product.
 std::uint32_t ReportSizeOfProduct(std::uint32_t productId);
+// The size of every report an adapter with `productId` takes: its product's, or 8 for a product
+// the program does not know, which still speaks in reports of some size, none of which the
+// program sends it.
+std::uint32_t AdapterReportSize(std::uint32_t productId);
 
 // Sends the enable report that fits the product (none for a product whose I2C is always on,
 // nor for an unknown id). The result of the write is not tested and no reply is read.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "link/reports.h"
 #include "model/register_codec.h"
@@ -11,7 +12,10 @@ namespace tmv14 {
 
 struct SimAdapter::Plug {
     std::uint32_t productId = 0;
-    std::optional<std::vector<std::uint8_t>> lateReply;  // queued once a read has timed out
+    std::optional<std::vector<std::uint8_t>> lateReply;  // arrives once a read has timed out
+    // A reply that came other than from the engine (late, or for a report cut short): the next
+    // read gives it, and the next report taken makes it stale.
+    std::optional<std::vector<std::uint8_t>> arrived;
     AdapterHandle opened = nullptr;
     bool used = false;  // opened at least once
     std::uint32_t readTimeoutMs = 0;
@@ -19,49 +23,63 @@ struct SimAdapter::Plug {
 
 namespace {
 
-// Register traffic moves more than the two bytes of a probe; only it is hit by faults.
-bool IsRegisterTransfer(std::size_t count) {
-    return count > ProbeReadCount;
+// A write report that stores values, not only points at a register: the only writes that meet
+// the write faults.
+bool StoresValues(const std::uint8_t* report, std::uint32_t length) {
+    if (report[ReportIdOffset] != WriteReport::Id) {
+        return false;
+    }
+    const auto transfer = ParseWriteReport(report, length);
+    return transfer && transfer->data.size() > 1;
 }
 
 }  // namespace
 
-// The simulated bus with its byte-level faults; it stays while adapters come and go.
+// The simulated bus with its byte-level faults, for one plug: gone once that plug is pulled.
+// The bus stays while adapters come and go.
 class SimAdapter::BusTransport final : public ByteTransport {
 public:
-    explicit BusTransport(SimAdapter& sim) : sim_(sim) {}
+    BusTransport(SimAdapter& sim, std::weak_ptr<Plug> plug) : sim_(sim), plug_(std::move(plug)) {}
 
-    bool Write(int address, std::span<const std::uint8_t> data) override {
-        if (!sim_.bus_.Write(address, data.data(), data.size())) {
+    bool Probe(int address, std::span<std::uint8_t> answer) override {
+        return sim_.bus_.Read(address, answer.data(), answer.size());
+    }
+
+    bool WriteRegisters(int address, std::uint8_t first,
+                        std::span<const std::uint8_t> values) override {
+        std::vector<std::uint8_t> bytes{first};
+        bytes.insert(bytes.end(), values.begin(), values.end());
+        if (!sim_.bus_.Write(address, bytes.data(), bytes.size())) {
             return false;
         }
-        sim_.registerWritten_ = sim_.registerWritten_ || IsRegisterTransfer(data.size() + 1);
+        sim_.registerWritten_ = sim_.registerWritten_ || !values.empty();
         return true;
     }
 
-    bool Read(int address, std::span<std::uint8_t> data) override {
+    // Reads from the device's pointer, as a plain I2C read does.
+    bool ReadRegisters(int address, std::optional<std::uint8_t> /*first*/,
+                       std::span<std::uint8_t> values) override {
         if (!sim_.Device(address)) {
             return false;
         }
         const SimFault fault = sim_.setup_.fault;
-        const bool lost = fault == SimFault::LostReply ||
-                          (fault == SimFault::LostReadBack && sim_.registerWritten_);
-        if (IsRegisterTransfer(data.size()) && lost) {
+        if (fault == SimFault::LostReply ||
+            (fault == SimFault::LostReadBack && sim_.registerWritten_)) {
             sim_.replyLost_ = true;
             return true;
         }
-        sim_.bus_.Read(address, data.data(), data.size());
-        if (IsRegisterTransfer(data.size()) && fault == SimFault::CorruptReadBack) {
-            data[0] ^= 0xFF;
+        sim_.bus_.Read(address, values.data(), values.size());
+        if (fault == SimFault::CorruptReadBack) {
+            values[0] ^= 0xFF;
         }
         return true;
     }
 
-    // An unplug is told to the engine by the simulator itself (ReportEngine::Pulled).
-    bool Gone() override { return false; }
+    bool Gone() override { return plug_.expired(); }
 
 private:
     SimAdapter& sim_;
+    std::weak_ptr<Plug> plug_;
 };
 
 // The attached plugs as the engine opens them: the first one, on the simulated bus.
@@ -73,7 +91,8 @@ public:
         if (sim_.plugs_.empty()) {
             return {};
         }
-        return {std::make_unique<BusTransport>(sim_), sim_.plugs_.front()->productId};
+        const auto& first = sim_.plugs_.front();
+        return {std::make_unique<BusTransport>(sim_, first), first->productId};
     }
 
     std::uint32_t Count() override { return static_cast<std::uint32_t>(sim_.plugs_.size()); }
@@ -144,7 +163,7 @@ void SimAdapter::SwapGatewayAtBench() {
 }
 
 void SimAdapter::AttachPlug() {
-    auto plug = std::make_unique<Plug>();
+    auto plug = std::make_shared<Plug>();
     plug->productId = setup_.productId;
     plugs_.push_back(std::move(plug));
 }
@@ -190,51 +209,67 @@ void SimAdapter::Transfer() {
 
 std::uint32_t SimAdapter::ReadAdapterReport(AdapterHandle handle, std::uint32_t pipe,
                                             std::uint8_t* buffer, std::uint32_t length) {
+    // A pulled or closed handle has no plug; its replies went with it.
     Plug* plug = PlugOpenedAs(handle);
+    std::uint32_t count = 0;
     if (plug && pipe == AdapterPipe && length > 0) {
         Transfer();
-    }
-    const std::uint32_t count = engine_.ReadAdapterReport(handle, pipe, buffer, length);
-    if (count == 0 && plug && pipe == AdapterPipe && length > 0) {
-        if (setup_.realTime) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(plug->readTimeoutMs));
+        if (plug->arrived) {
+            count = std::min(length, static_cast<std::uint32_t>(plug->arrived->size()));
+            std::copy_n(plug->arrived->begin(), count, buffer);
+            plug->arrived.reset();
+        } else {
+            count = engine_.ReadAdapterReport(handle, pipe, buffer, length);
         }
-        if (plug->lateReply) {
-            engine_.DeliverLate(handle, std::move(*plug->lateReply));
-            plug->lateReply.reset();
+        if (count == 0) {
+            if (setup_.realTime) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(plug->readTimeoutMs));
+            }
+            plug->arrived = std::exchange(plug->lateReply, std::nullopt);
         }
     }
     Record({SimCall::Op::Read, handle, length, {buffer, buffer + count}, count});
     return count;
 }
 
+std::vector<std::uint8_t> SimAdapter::TakeReply(AdapterHandle handle) {
+    ReportBuffer reply;
+    const std::uint32_t count =
+        engine_.ReadAdapterReport(handle, AdapterPipe, reply.data(), MaxReportSize);
+    return {reply.begin(), reply.begin() + count};
+}
+
 std::uint32_t SimAdapter::WriteAdapterReport(AdapterHandle handle, std::uint32_t pipe,
                                              const std::uint8_t* buffer, std::uint32_t length) {
     std::vector<std::uint8_t> sent(buffer, buffer + length);
     std::uint32_t result = 0;
-    if (engine_.TakesReport(handle, pipe, length)) {
+    Plug* plug = PlugOpenedAs(handle);
+    // The engine takes the same reports: the plug's own size, on the one pipe.
+    if (plug && pipe == AdapterPipe && length == AdapterReportSize(plug->productId)) {
         Transfer();
         const int report = ++reportsTaken_;
-        const bool registerWrite =
-            buffer[ReportIdOffset] == WriteReport::Id &&
-            IsRegisterTransfer(buffer[WriteReport::CountOffset] & WriteReport::CountMask);
+        const bool registerWrite = StoresValues(buffer, length);
         if (report == setup_.unplugReport ||
             (registerWrite && setup_.fault == SimFault::UnplugOnWrite)) {
             Record({SimCall::Op::Write, handle, length, std::move(sent), 0});
             Unplug();
             return 0;
         }
+        plug->arrived.reset();
         if (registerWrite && setup_.fault == SimFault::ShortWrite) {
+            // Nothing reached the bus, and the reply, in place of any queued before, says so.
             result = length - 1;
-            engine_.AnswerCutShort(handle);
+            while (!TakeReply(handle).empty()) {
+            }
+            plug->arrived = EmptyReply(WriteReport::Id, length);
         } else {
             replyLost_ = false;
             result = engine_.WriteAdapterReport(handle, pipe, buffer, length);
             if (replyLost_) {
-                engine_.WithdrawReply(handle);
+                TakeReply(handle);
             } else if (report == setup_.lateReport) {
-                if (auto late = engine_.WithdrawReply(handle)) {
-                    PlugOpenedAs(handle)->lateReply = std::move(late);
+                if (auto late = TakeReply(handle); !late.empty()) {
+                    plug->lateReply = std::move(late);
                 }
             }
         }
@@ -250,7 +285,7 @@ std::uint32_t SimAdapter::CountAdapters() {
 }
 
 std::uint32_t SimAdapter::GetAdapterProductId(AdapterHandle handle) {
-    const std::uint32_t productId = engine_.GetAdapterProductId(handle);
+    const std::uint32_t productId = PlugOpenedAs(handle) ? engine_.GetAdapterProductId(handle) : 0;
     Record({SimCall::Op::ProductId, handle, 0, {}, productId});
     return productId;
 }
@@ -286,7 +321,7 @@ void SimAdapter::Unplug() {
     if (plugs_.empty()) {
         return;
     }
-    engine_.Pulled(plugs_.front()->opened);
+    // Its transport is gone with it, and the engine asks the transport.
     plugs_.erase(plugs_.begin());
     NotifyDeviceChange();
 }

@@ -72,6 +72,8 @@ private:
     class BusTransport;
 
     void Transfer();
+    // Takes the engine's next reply for `handle` away; empty when none is queued.
+    std::vector<std::uint8_t> TakeReply(AdapterHandle handle);
     void AttachPlug();
     Plug* PlugOpenedAs(AdapterHandle handle);
     void Record(SimCall call);
@@ -83,7 +85,7 @@ private:
 
     SimSetup setup_;
     SimI2cBus bus_;
-    std::vector<std::unique_ptr<Plug>> plugs_;  // attached adapters, first is opened first
+    std::vector<std::shared_ptr<Plug>> plugs_;  // attached adapters, first is opened first
     ReportEngine engine_;
     std::vector<SimCall> transcript_;
     std::size_t transcriptLimit_ = 0;  // 0: no limit

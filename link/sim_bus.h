@@ -8,11 +8,12 @@
 
 namespace tmv14 {
 
-// A device on the simulated I2C bus: 256 registers and a register pointer. The first data byte
-// of a write sets the pointer; further bytes are stored from there on, and reads continue from
-// the pointer.
+// A device on the simulated I2C bus: a register for every value of its 8-bit register pointer.
+// The first data byte of a write sets the pointer; further bytes are stored from there on, and
+// reads continue from the pointer.
 struct SimI2cDevice {
-    std::array<std::uint8_t, 256> registers{};
+    static constexpr std::size_t RegisterCount = std::size_t{1} << 8;
+    std::array<std::uint8_t, RegisterCount> registers{};
     std::uint8_t pointer = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "link/sim_setup.h"
 
 #include "link/reports.h"
+#include "link/sim_bus.h"
 #include "model/hex_text.h"
 #include "model/number_text.h"
 #include "model/terminal_text.h"
@@ -70,7 +71,7 @@ bool ParseRegisters(std::string_view list, std::vector<std::uint8_t>& out) {
     out.clear();
     return ForEachItem(list, [&out](std::string_view item) {
         out.push_back(0);
-        return out.size() <= 256 - RegisterBlockFirstRegister &&
+        return out.size() <= SimI2cDevice::RegisterCount - RegisterBlockFirstRegister &&
                ParseWithin<std::uint8_t>(item, 16, 0, 0xFF, out.back());
     });
 }

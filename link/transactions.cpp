@@ -35,9 +35,7 @@ WriteOutcome WriteRegisterBlock(Adapter& adapter, AdapterHandle handle, I2cAddre
     const std::uint32_t size = ReportSize(adapter, handle);
     ReportBuffer buffer;
     std::fill_n(buffer.begin(), size, std::uint8_t{0});
-    BuildWriteReport(
-        buffer, gateway,
-        {RegisterBlockFirstRegister, block.mode1, block.target1, block.mode2, block.target2});
+    BuildWriteReport(buffer, gateway, RegisterBlockFirstRegister, RegisterBytes(block));
     const std::uint32_t written =
         adapter.WriteAdapterReport(handle, AdapterPipe, buffer.data(), size);
     adapter.ReadAdapterReport(handle, AdapterPipe, buffer.data(), size);

@@ -229,7 +229,7 @@ TABLE = [
     ("a user without access is told the node", GADGET,
      "su lab -c '/usr/bin/tmv14ctl scan'; rc=$?; "
      "echo \"node $node\"; (exit $rc)",
-     r"Cannot open the USB-to-I2C adapter (/dev/hidraw\d+) \(product 3A70\): Permission "
+     r"Cannot open the USB-to-I2C adapter (/dev/hidraw\d+) \(product 3A70\): [^\n]*Permission "
      r"denied[\s\S]*node \1$", 3),
     ("two adapters", A70 + "\n" + A73, "tmv14ctl scan", r"not exactly one adapter", 4),
     ("an empty bus", A70 + ",devices=none", "tmv14ctl scan", r"no gateway answered", 5),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -7,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "link/connect.h"
 #include "link/i2c_bus_open.h"
+#include "link/i2c_dev_transport.h"
 #include "link/sim_bus.h"
+#include "model/register_codec.h"
 
 // The i2c-dev system calls in front of the simulator's I2C bus: one bus node at `NodePath`
 // whose I2C_RDWR messages reach a SimI2cBus (no device: ENXIO, the NACK). Every ioctl is kept
@@ -209,4 +213,42 @@ private:
     }
 
     std::uint64_t inode_ = 1;
+};
+
+// The lines as QStrings, for QCOMPARE.
+inline QStringList Lines(const std::vector<std::string>& lines) {
+    QStringList list;
+    for (const auto& line : lines) {
+        list << QString::fromStdString(line);
+    }
+    return list;
+}
+
+// The i2c-dev driver over a SimI2cDevSystem, with the problems it reports.
+struct DriverOnSimBus {
+    explicit DriverOnSimBus(const std::vector<int>& devices = {0x10}) {
+        auto owned = std::make_unique<SimI2cDevSystem>(devices);
+        system = owned.get();
+        adapter = tmv14::MakeI2cDevAdapter(
+            std::move(owned), SimI2cDevSystem::NodePath,
+            [this](const std::string& problem) { problems.push_back(problem); });
+    }
+    // Connects and forgets the connect's ioctls.
+    tmv14::ConnectResult Connect() {
+        const auto result = tmv14::ConnectGateway(*adapter);
+        system->ioctls.clear();
+        return result;
+    }
+    tmv14::RegisterBlock Registers(int address = 0x10) {
+        const auto& registers = system->bus.Device(address)->registers;
+        return tmv14::BlockOfBytes(registers.data() + tmv14::RegisterBlockFirstRegister);
+    }
+    void Hold(const tmv14::RegisterBlock& block, int address = 0x10) {
+        auto& registers = system->bus.Device(address)->registers;
+        std::ranges::copy(tmv14::RegisterBytes(block),
+                          registers.begin() + tmv14::RegisterBlockFirstRegister);
+    }
+    SimI2cDevSystem* system;
+    std::unique_ptr<tmv14::Adapter> adapter;
+    std::vector<std::string> problems;
 };

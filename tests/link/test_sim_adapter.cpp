@@ -4,8 +4,11 @@
 #include "link/reports.h"
 #include "link/sim_adapter.h"
 #include "link/transactions.h"
+#include "support/transcript.h"
 
 using namespace tmv14;
+
+Q_DECLARE_METATYPE(std::vector<Bytes>)
 
 class TestSimAdapter : public QObject {
     Q_OBJECT
@@ -22,6 +25,8 @@ private slots:
     void benchAdaptersComeAndGo();
     void benchGatewaysComeAndGoOnABus();
     void lostReadBackOnlyAfterAWrite();
+    void lateAndCutShortReplies_data();
+    void lateAndCutShortReplies();
     void busStaysOffUntilEnabled_data();
     void busStaysOffUntilEnabled();
     void watchedSubsystems();
@@ -260,6 +265,54 @@ void TestSimAdapter::lostReadBackOnlyAfterAWrite() {
     QCOMPARE(ReadRegisterBlock(sim, handle, I2cAddress(0x10)), (RegisterBlock{1, 2, 3, 4}));
     QCOMPARE(WriteRegisterBlock(sim, handle, I2cAddress(0x10), {5, 6, 7, 8}), WriteOutcome::ReadBackFailed);
     QCOMPARE(ReadRegisterBlock(sim, handle, I2cAddress(0x10)), std::nullopt);
+}
+
+void TestSimAdapter::lateAndCutShortReplies_data() {
+    QTest::addColumn<int>("lateReport");
+    QTest::addColumn<bool>("shortWrite");
+    QTest::addColumn<std::vector<Bytes>>("steps");  // each written, or read when empty
+    QTest::addColumn<QStringList>("lines");         // "W<result>", "R:<reply>"
+
+    const Bytes probe = Padded({0x03, 0x02, 0x21}, 8);
+    const Bytes block = Padded({0x02, 0xC6, 0x20, 0x08, 0x54, 0x86, 0x03, 0x14}, 8);
+    const Bytes read;
+    const QString answered = "R:" + Hex(Padded({0x03, 0x02}, 8));
+    QTest::newRow("late: after the read that timed out")
+        << 1 << false << std::vector{probe, read, read, read}
+        << QStringList{"W8", "R:", answered, "R:"};
+    QTest::newRow("late: stale once the next report is taken")
+        << 1 << false << std::vector{probe, read, probe, read, read}
+        << QStringList{"W8", "R:", "W8", answered, "R:"};
+    QTest::newRow("cut short: nothing went out, in place of the reply before")
+        << 0 << true << std::vector{probe, block, read, read}
+        << QStringList{"W8", "W7", "R:" + Hex(Padded({0x02}, 8)), "R:"};
+}
+
+// The simulator's faults on the replies: one that comes late, one for a write cut short.
+void TestSimAdapter::lateAndCutShortReplies() {
+    QFETCH(int, lateReport);
+    QFETCH(bool, shortWrite);
+    QFETCH(std::vector<Bytes>, steps);
+    QFETCH(QStringList, lines);
+
+    SimAdapter sim({.productId = ProductId::SmallC4,
+                    .fault = shortWrite ? SimFault::ShortWrite : SimFault::None,
+                    .lateReport = lateReport});
+    const AdapterHandle handle = sim.OpenAdapter();
+    QStringList seen;
+    for (const Bytes& step : steps) {
+        if (step.empty()) {
+            ReportBuffer reply{};
+            const auto count = sim.ReadAdapterReport(handle, AdapterPipe, reply.data(), 8);
+            seen << "R:" + Hex(Bytes(reply.begin(), reply.begin() + count));
+        } else {
+            seen << QStringLiteral("W%1").arg(
+                sim.WriteAdapterReport(handle, AdapterPipe, step.data(), 8));
+        }
+    }
+    QCOMPARE(seen, lines);
+    // A write cut short stores nothing.
+    QCOMPARE(sim.Device(0x10)->registers[RegisterBlockFirstRegister], std::uint8_t{0});
 }
 
 // An adapter with an I2C switch leaves the bus alone until the enable report turns it on.

@@ -1,7 +1,6 @@
 #include <QtTest>
 
 #include <cerrno>
-#include <fstream>
 
 #include "link/connect.h"
 #include "link/i2c_bus_open.h"
@@ -22,15 +21,6 @@ namespace {
 
 constexpr RegisterBlock Example{0x54, 0x86, 0x03, 0x14};
 constexpr RegisterBlock Held{0x75, 0xFF, 0x06, 0x9E};
-constexpr qulonglong AnswersNoFunctions = ~qulonglong{0};
-
-QStringList Lines(const std::vector<std::string>& lines) {
-    QStringList list;
-    for (const auto& line : lines) {
-        list << QString::fromStdString(line);
-    }
-    return list;
-}
 
 // The probes of a scan from address 1 up to `last`, each unanswered but the last.
 QStringList ScanUpTo(int last) {
@@ -43,37 +33,6 @@ QStringList ScanUpTo(int last) {
     }
     return lines;
 }
-
-// The driver over the simulated bus, with the problems it reports.
-struct Bus {
-    explicit Bus(const std::vector<int>& devices = {0x10}) {
-        auto owned = std::make_unique<SimI2cDevSystem>(devices);
-        system = owned.get();
-        adapter =
-            MakeI2cDevAdapter(std::move(owned), SimI2cDevSystem::NodePath,
-                              [this](const std::string& problem) { problems.push_back(problem); });
-    }
-    // Connects and forgets the connect's ioctls.
-    ConnectResult Connect() {
-        const auto result = ConnectGateway(*adapter);
-        system->ioctls.clear();
-        return result;
-    }
-    RegisterBlock Registers(int address = 0x10) {
-        const auto& registers = system->bus.Device(address)->registers;
-        return {registers[8], registers[9], registers[10], registers[11]};
-    }
-    void Hold(const RegisterBlock& block, int address = 0x10) {
-        auto& registers = system->bus.Device(address)->registers;
-        registers[8] = block.mode1;
-        registers[9] = block.target1;
-        registers[10] = block.mode2;
-        registers[11] = block.target2;
-    }
-    SimI2cDevSystem* system;
-    std::unique_ptr<Adapter> adapter;
-    std::vector<std::string> problems;
-};
 
 // Passes every call on and keeps each report written and each reply read, with its result.
 class Recorder final : public Adapter {
@@ -130,7 +89,7 @@ QStringList Session(Adapter& adapter) {
 
 }  // namespace
 
-class TestI2cDevAdapter : public QObject {
+class TestI2cDevTransport : public QObject {
     Q_OBJECT
 
 private slots:
@@ -146,16 +105,12 @@ private slots:
     void scanFaults();
     void scanRanges_data();
     void scanRanges();
-    void openProblems_data();
-    void openProblems();
     void handleFollowsTheNode();
     void reportsOfOtherLengthsOrWithoutHandle();
-    void listBuses();
-    void linuxCallsOnNodesThatAreNoBus();
 };
 
-void TestI2cDevAdapter::scanWriteReadTranscript() {
-    Bus bus({0x10, 0x50});
+void TestI2cDevTransport::scanWriteReadTranscript() {
+    DriverOnSimBus bus({0x10, 0x50});
     const auto connected = ConnectGateway(*bus.adapter);
     QCOMPARE(connected.outcome, ConnectOutcome::Connected);
     QCOMPARE(connected.gateway, std::optional(I2cAddress(0x10)));
@@ -174,7 +129,7 @@ void TestI2cDevAdapter::scanWriteReadTranscript() {
 }
 
 // On a bus without plain I2C, the same bytes go out as SMBus transfers.
-void TestI2cDevAdapter::smbusTranscript() {
+void TestI2cDevTransport::smbusTranscript() {
     std::vector<std::string> trace;
     auto system = std::make_unique<SimI2cDevSystem>(std::vector<int>{0x10, 0x50});
     system->functions = SmbusFunctionsNeeded | I2C_FUNC_SMBUS_QUICK;
@@ -221,7 +176,7 @@ void TestI2cDevAdapter::smbusTranscript() {
              WriteOutcome::ReadBackFailed);
 }
 
-void TestI2cDevAdapter::repliesAsTheSimulatedAdapter_data() {
+void TestI2cDevTransport::repliesAsTheSimulatedAdapter_data() {
     QTest::addColumn<std::vector<int>>("devices");
     QTest::addColumn<bool>("smbusOnly");
     for (const bool smbusOnly : {false, true}) {
@@ -233,14 +188,14 @@ void TestI2cDevAdapter::repliesAsTheSimulatedAdapter_data() {
     }
 }
 
-void TestI2cDevAdapter::repliesAsTheSimulatedAdapter() {
+void TestI2cDevTransport::repliesAsTheSimulatedAdapter() {
     QFETCH(std::vector<int>, devices);
     QFETCH(bool, smbusOnly);
     SimSetup setup;
     setup.productId = BusReportForm;
     setup.deviceAddresses = devices;
     SimAdapter simulated(setup);
-    Bus bus(devices);
+    DriverOnSimBus bus(devices);
     if (smbusOnly) {
         bus.system->functions = SmbusFunctionsNeeded;
     }
@@ -250,7 +205,7 @@ void TestI2cDevAdapter::repliesAsTheSimulatedAdapter() {
     QCOMPARE(Session(*bus.adapter), expected);
 }
 
-void TestI2cDevAdapter::writeFaults_data() {
+void TestI2cDevTransport::writeFaults_data() {
     QTest::addColumn<RegisterBlock>("written");
     QTest::addColumn<int>("failingLength");  // the message that fails: 5 block, 1 pointer, 4 read
     QTest::addColumn<int>("error");
@@ -286,7 +241,7 @@ void TestI2cDevAdapter::writeFaults_data() {
         << QStringList{"10 W 08 54 86 03 14", "10 W 08", "10 R 4 ENODEV"};
 }
 
-void TestI2cDevAdapter::writeFaults() {
+void TestI2cDevTransport::writeFaults() {
     QFETCH(RegisterBlock, written);
     QFETCH(int, failingLength);
     QFETCH(int, error);
@@ -294,7 +249,7 @@ void TestI2cDevAdapter::writeFaults() {
     QFETCH(WriteOutcome, outcome);
     QFETCH(QStringList, ioctls);
 
-    Bus bus;
+    DriverOnSimBus bus;
     const auto connected = bus.Connect();
     bus.system->fault = [&](const i2c_msg& message) {
         if (message.len != failingLength) {
@@ -310,7 +265,7 @@ void TestI2cDevAdapter::writeFaults() {
     QCOMPARE(Lines(bus.system->ioctls), ioctls);
 }
 
-void TestI2cDevAdapter::readFaults_data() {
+void TestI2cDevTransport::readFaults_data() {
     QTest::addColumn<int>("error");
     QTest::addColumn<bool>("nodeGone");
 
@@ -320,11 +275,11 @@ void TestI2cDevAdapter::readFaults_data() {
     QTest::newRow("node gone") << ENODEV << true;
 }
 
-void TestI2cDevAdapter::readFaults() {
+void TestI2cDevTransport::readFaults() {
     QFETCH(int, error);
     QFETCH(bool, nodeGone);
 
-    Bus bus;
+    DriverOnSimBus bus;
     const auto connected = bus.Connect();
     bus.Hold(Held);
     bus.system->fault = [&](const i2c_msg& message) {
@@ -341,7 +296,7 @@ void TestI2cDevAdapter::readFaults() {
     QCOMPARE(bus.adapter->AdapterGone(connected.handle), nodeGone);
 }
 
-void TestI2cDevAdapter::scanFaults_data() {
+void TestI2cDevTransport::scanFaults_data() {
     QTest::addColumn<int>("failingAddress");
     QTest::addColumn<int>("error");
     QTest::addColumn<ConnectOutcome>("outcome");
@@ -361,14 +316,15 @@ void TestI2cDevAdapter::scanFaults_data() {
         << 0x05 << ENODEV << ConnectOutcome::AdapterLost << 0 << 0x05;
 }
 
-void TestI2cDevAdapter::scanFaults() {
+void TestI2cDevTransport::scanFaults() {
     QFETCH(int, failingAddress);
     QFETCH(int, error);
     QFETCH(ConnectOutcome, outcome);
     QFETCH(int, gatewayAddress);
     QFETCH(int, lastProbed);
 
-    Bus bus(gatewayAddress == 0x50 ? std::vector<int>{0x10, 0x50} : std::vector<int>{0x10});
+    DriverOnSimBus bus(gatewayAddress == 0x50 ? std::vector<int>{0x10, 0x50}
+                                              : std::vector<int>{0x10});
     bus.system->fault = [&](const i2c_msg& message) {
         if (message.addr == failingAddress && error == ENODEV) {
             bus.system->RemoveNode();
@@ -382,7 +338,7 @@ void TestI2cDevAdapter::scanFaults() {
              lastProbed);
 }
 
-void TestI2cDevAdapter::scanRanges_data() {
+void TestI2cDevTransport::scanRanges_data() {
     QTest::addColumn<QList<int>>("devices");
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("last");
@@ -404,14 +360,14 @@ void TestI2cDevAdapter::scanRanges_data() {
         << QList<int>{0x10} << 0x50 << 0x50 << 0 << QList<int>{0x50, 0x50};
 }
 
-void TestI2cDevAdapter::scanRanges() {
+void TestI2cDevTransport::scanRanges() {
     QFETCH(QList<int>, devices);
     QFETCH(int, first);
     QFETCH(int, last);
     QFETCH(int, gatewayAddress);
     QFETCH(QList<int>, probed);
 
-    Bus bus(std::vector<int>(devices.begin(), devices.end()));
+    DriverOnSimBus bus(std::vector<int>(devices.begin(), devices.end()));
     const auto connected = ConnectGateway(*bus.adapter, {}, ScanRange{first, last});
     QCOMPARE(connected.outcome,
              gatewayAddress ? ConnectOutcome::Connected : ConnectOutcome::NoGateway);
@@ -427,66 +383,8 @@ void TestI2cDevAdapter::scanRanges() {
     QCOMPARE(addresses.size(), probed.back() - probed.front() + 1);
 }
 
-void TestI2cDevAdapter::openProblems_data() {
-    QTest::addColumn<bool>("present");
-    QTest::addColumn<bool>("characterDevice");
-    QTest::addColumn<int>("openError");
-    QTest::addColumn<QString>("groupName");
-    QTest::addColumn<qulonglong>("functions");  // AnswersNoFunctions: I2C_FUNCS fails
-    QTest::addColumn<QString>("problem");
-
-    const QString node = SimI2cDevSystem::NodePath;
-    const qulonglong plain = I2C_FUNC_I2C;
-    QTest::newRow("no node") << false << true << 0 << "i2c" << plain
-                             << node + ": no such I2C bus node (is the i2c-dev module loaded?)";
-    QTest::newRow("not a device") << true << false << 0 << "i2c" << plain
-                                  << node + ": not an I2C bus node";
-    QTest::newRow("permission")
-        << true << true << EACCES << "i2c" << plain
-        << node +
-               ": permission denied; it belongs to the group 'i2c': join it "
-               "(sudo usermod -aG i2c $USER) and log in again";
-    QTest::newRow("permission, group without a name")
-        << true << true << EACCES << "" << plain << node + ": permission denied";
-    QTest::newRow("busy") << true << true << EBUSY << "i2c" << plain
-                          << node + ": Device or resource busy";
-    QTest::newRow("a device that is no bus")
-        << true << true << 0 << "i2c" << AnswersNoFunctions << node + ": not an I2C bus node";
-    const QString lacking = node +
-                            ": this bus offers neither plain I2C transfers nor the SMBus transfers "
-                            "the gateway needs (send and receive byte, I2C block write and read)";
-    QTest::newRow("SMBus quick and byte data only")
-        << true << true << 0 << "i2c" << qulonglong{I2C_FUNC_SMBUS_QUICK | I2C_FUNC_SMBUS_BYTE_DATA}
-        << lacking;
-    QTest::newRow("SMBus without I2C block read")
-        << true << true << 0 << "i2c"
-        << qulonglong{SmbusFunctionsNeeded & ~I2C_FUNC_SMBUS_READ_I2C_BLOCK} << lacking;
-}
-
-void TestI2cDevAdapter::openProblems() {
-    QFETCH(bool, present);
-    QFETCH(bool, characterDevice);
-    QFETCH(int, openError);
-    QFETCH(QString, groupName);
-    QFETCH(qulonglong, functions);
-    QFETCH(QString, problem);
-
-    Bus bus;
-    bus.system->functions =
-        functions == AnswersNoFunctions ? std::nullopt : std::optional<unsigned long>(functions);
-    bus.system->present = present;
-    bus.system->characterDevice = characterDevice;
-    bus.system->openError = openError;
-    bus.system->groupName = groupName.toStdString();
-    const auto connected = ConnectGateway(*bus.adapter);
-    QCOMPARE(connected.outcome, ConnectOutcome::NoAdapter);
-    QVERIFY(!connected.handle);
-    QCOMPARE(Lines(bus.problems), QStringList{problem});
-    QVERIFY(bus.system->ioctls.empty());
-}
-
-void TestI2cDevAdapter::handleFollowsTheNode() {
-    Bus bus;
+void TestI2cDevTransport::handleFollowsTheNode() {
+    DriverOnSimBus bus;
     Adapter& adapter = *bus.adapter;
     const AdapterHandle first = adapter.OpenAdapter();
     QVERIFY(first);
@@ -527,8 +425,8 @@ void TestI2cDevAdapter::handleFollowsTheNode() {
     QVERIFY(fifth && fifth != fourth);
 }
 
-void TestI2cDevAdapter::reportsOfOtherLengthsOrWithoutHandle() {
-    Bus bus;
+void TestI2cDevTransport::reportsOfOtherLengthsOrWithoutHandle() {
+    DriverOnSimBus bus;
     Adapter& adapter = *bus.adapter;
     std::uint8_t buffer[64] = {ReadRequest::Id, 2, 0x21};
     adapter.CloseAdapter(nullptr);
@@ -554,64 +452,5 @@ void TestI2cDevAdapter::reportsOfOtherLengthsOrWithoutHandle() {
     QCOMPARE(Lines(bus.system->ioctls), QStringList{"TIMEOUT 101"});
 }
 
-void TestI2cDevAdapter::listBuses() {
-    QTemporaryDir root;
-    QVERIFY(root.isValid());
-    const std::filesystem::path classDirectory = root.path().toStdString();
-    for (const auto& [entry, name] :
-         std::vector<std::pair<std::string, std::string>>{{"i2c-10", "USB bridge\n"},
-                                                          {"i2c-2", "SoC I2C adapter"},
-                                                          {"i2c-1", ""},
-                                                          {"i2c-x", "not a bus"},
-                                                          {"power", "not a bus"},
-                                                          {"i2c-", "not a bus"},
-                                                          {"i2c-3x", "not a bus"},
-                                                          {"ic", "not a bus"}}) {
-        std::filesystem::create_directory(classDirectory / entry);
-        if (!name.empty()) {
-            std::ofstream(classDirectory / entry / "name") << name;
-        }
-    }
-    const auto buses = ListI2cBuses(classDirectory);
-    QCOMPARE(buses.size(), std::size_t{3});
-    QCOMPARE(QString::fromStdString(buses[0].node), QStringLiteral("/dev/i2c-1"));
-    QCOMPARE(QString::fromStdString(buses[0].name), QStringLiteral(""));
-    QCOMPARE(QString::fromStdString(buses[1].node), QStringLiteral("/dev/i2c-2"));
-    QCOMPARE(QString::fromStdString(buses[1].name), QStringLiteral("SoC I2C adapter"));
-    QCOMPARE(QString::fromStdString(buses[2].node), QStringLiteral("/dev/i2c-10"));
-    QCOMPARE(QString::fromStdString(buses[2].name), QStringLiteral("USB bridge"));
-    QVERIFY(ListI2cBuses(classDirectory / "missing").empty());
-}
-
-// This machine has no I2C bus: the real system calls meet a character device that is not one,
-// and a regular file.
-void TestI2cDevAdapter::linuxCallsOnNodesThatAreNoBus() {
-    const auto system = MakeLinuxI2cDevSystem();
-    int error = 0;
-    auto node = system->Open("/dev/null", error);
-    QVERIFY(node);
-    std::uint8_t data[4] = {};
-    i2c_msg message{0x10, I2C_M_RD, 4, data};
-    QCOMPARE(node->Transfer({&message, 1}), ENOTTY);
-    QCOMPARE(node->SetTimeout(100), ENOTTY);
-    QCOMPARE(node->Smbus(0x10, I2C_SMBUS_READ, 0, I2C_SMBUS_BYTE, nullptr), ENOTTY);
-    QCOMPARE(node->Functionality(), std::nullopt);
-
-    std::string problem;
-    QVERIFY(!OpenI2cBus(*system, "/dev/null", problem).node);
-    QCOMPARE(QString::fromStdString(problem), QStringLiteral("/dev/null: not an I2C bus node"));
-    QTemporaryFile file;
-    QVERIFY(file.open());
-    QVERIFY(!OpenI2cBus(*system, file.fileName().toStdString(), problem).node);
-    QCOMPARE(QString::fromStdString(problem), file.fileName() + ": not an I2C bus node");
-    QVERIFY(!OpenI2cBus(*system, "/dev/i2c-does-not-exist", problem).node);
-    QVERIFY(problem.find("no such I2C bus node") != std::string::npos);
-    QCOMPARE(QString::fromStdString(system->GroupName(0)), QString("root"));
-
-    // A character device that does not answer I2C_FUNCS is no bus to scan.
-    const auto adapter = MakeI2cDevAdapter(MakeLinuxI2cDevSystem(), "/dev/null");
-    QCOMPARE(ConnectGateway(*adapter).outcome, ConnectOutcome::NoAdapter);
-}
-
-QTEST_APPLESS_MAIN(TestI2cDevAdapter)
-#include "test_i2c_dev_adapter.moc"
+QTEST_APPLESS_MAIN(TestI2cDevTransport)
+#include "test_i2c_dev_transport.moc"
