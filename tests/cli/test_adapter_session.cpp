@@ -50,7 +50,7 @@ void TestAdapterSession::stopSignalWaitsForTheReadBack() {
         }
         transfersAfterHandler += caught ? 1 : 0;
     };
-    cli::WriteWholly(adapter, adapter.Handle(), AddressByte(0x10), {1, 2, 3, 4});
+    cli::WriteWholly(adapter, adapter.Handle(), I2cAddress(0x10), {1, 2, 3, 4});
     sigaction(signal, &previous, nullptr);
 
     QVERIFY(transfers > 1);

@@ -120,10 +120,6 @@ private slots:
     void jsonStaysEnglish();
     void valuesOutsideListsNamed_data();
     void valuesOutsideListsNamed();
-    void busAddressParsed_data();
-    void busAddressParsed();
-    void scanRangeOfTheCommandLine_data();
-    void scanRangeOfTheCommandLine();
     void consentToWrite_data();
     void consentToWrite();
     void answerAgrees_data();
@@ -825,12 +821,6 @@ void TestTmv14ctl::refusalsSayWhatIsWrong_data() {
         << QStringList{"encode", "--f1", "on\u202eoff"} << 2
         << "tmv14ctl: --f1: unknown mode 'on\\u{202e}off'; valid modes: dimming-2, on-off-2, "
            "dimming-1, on-off-1, go-to-scene, jump-through-scenes, deadman-1";
-    QTest::newRow("address without a bus")
-        << QStringList{"--simulate", "--address=0x10", "read"} << 2
-        << "tmv14ctl: --address needs --bus: the USB adapter's bus holds the gateway alone";
-    QTest::newRow("reserved address")
-        << QStringList{"--bus=/dev/i2c-tmv14-none", "--address=0x78", "read"} << 2
-        << "tmv14ctl: --address: 0x78 is outside 0x08 to 0x77, the addresses a device may use";
     QTest::newRow("address not a number")
         << QStringList{"--bus=/dev/i2c-tmv14-none", "--address=gw", "read"} << 2
         << "tmv14ctl: --address: 'gw' is not an I2C address, e.g. --address=0x10";
@@ -1002,57 +992,8 @@ void TestTmv14ctl::valuesOutsideListsNamed() {
     QCOMPARE(lines, said);
 }
 
-// Each option's description starts in the one column, on the option's own line.
-void TestTmv14ctl::busAddressParsed_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("address");  // -1: refused
-    QTest::newRow("hex") << "0x10" << 0x10;
-    QTest::newRow("upper-case prefix") << "0X5a" << 0x5A;
-    QTest::newRow("decimal") << "16" << 0x10;
-    QTest::newRow("lowest regular") << "0x08" << 0x08;
-    QTest::newRow("highest regular") << "0x77" << 0x77;
-    QTest::newRow("reserved below") << "0x07" << -1;
-    QTest::newRow("reserved above") << "0x78" << -1;
-    QTest::newRow("eight bits") << "0x120" << -1;
-    QTest::newRow("prefix alone") << "0x" << -1;
-    QTest::newRow("trailing text") << "0x10h" << -1;
-    QTest::newRow("negative") << "-16" << -1;
-    QTest::newRow("empty") << "" << -1;
-}
-
-void TestTmv14ctl::busAddressParsed() {
-    QFETCH(QString, text);
-    QFETCH(int, address);
-    std::string error;
-    const auto parsed = ParseBusAddress(text.toStdString(), error);
-    QCOMPARE(parsed.value_or(-1), address);
-    QCOMPARE(error.empty(), parsed.has_value());
-}
-
-void TestTmv14ctl::scanRangeOfTheCommandLine_data() {
-    QTest::addColumn<bool>("onBus");
-    QTest::addColumn<int>("named");  // -1: none
-    QTest::addColumn<int>("first");
-    QTest::addColumn<int>("last");
-    QTest::newRow("USB adapter: every address") << false << -1 << 1 << 127;
-    QTest::newRow("a bus: the regular addresses") << true << -1 << 0x08 << 0x77;
-    QTest::newRow("a bus with --address: that one") << true << 0x50 << 0x50 << 0x50;
-}
-
-void TestTmv14ctl::scanRangeOfTheCommandLine() {
-    QFETCH(bool, onBus);
-    QFETCH(int, named);
-    QFETCH(int, first);
-    QFETCH(int, last);
-    const ScanRange range =
-        ScanRangeFor(onBus, named < 0 ? std::nullopt : std::optional<int>(named));
-    QCOMPARE(range.first, first);
-    QCOMPARE(range.last, last);
-}
-
 void TestTmv14ctl::consentToWrite_data() {
-    QTest::addColumn<bool>("onBus");
-    QTest::addColumn<bool>("addressNamed");
+    QTest::addColumn<bool>("needed");  // by the connection
     QTest::addColumn<bool>("yes");
     QTest::addColumn<bool>("writes");
     QTest::addColumn<bool>("terminal");
@@ -1060,23 +1001,20 @@ void TestTmv14ctl::consentToWrite_data() {
     const int given = static_cast<int>(cli::WritePermission::Given);
     const int ask = static_cast<int>(cli::WritePermission::Ask);
     const int refused = static_cast<int>(cli::WritePermission::Refused);
-    QTest::newRow("USB adapter") << false << false << false << true << false << given;
-    QTest::newRow("bus, terminal") << true << false << false << true << true << ask;
-    QTest::newRow("bus, no terminal") << true << false << false << true << false << refused;
-    QTest::newRow("bus, -y") << true << false << true << true << false << given;
-    QTest::newRow("bus, --address") << true << true << false << true << false << given;
-    QTest::newRow("bus, nothing written") << true << false << false << false << false << given;
+    QTest::newRow("not needed") << false << false << true << false << given;
+    QTest::newRow("terminal") << true << false << true << true << ask;
+    QTest::newRow("no terminal") << true << false << true << false << refused;
+    QTest::newRow("-y") << true << true << true << false << given;
+    QTest::newRow("nothing written") << true << false << false << false << given;
 }
 
 void TestTmv14ctl::consentToWrite() {
-    QFETCH(bool, onBus);
-    QFETCH(bool, addressNamed);
+    QFETCH(bool, needed);
     QFETCH(bool, yes);
     QFETCH(bool, writes);
     QFETCH(bool, terminal);
     QFETCH(int, consent);
-    QCOMPARE(static_cast<int>(cli::ConsentToWrite(onBus, addressNamed, yes, writes, terminal)),
-             consent);
+    QCOMPARE(static_cast<int>(cli::ConsentToWrite(needed, yes, writes, terminal)), consent);
 }
 
 void TestTmv14ctl::answerAgrees_data() {
@@ -1094,7 +1032,7 @@ void TestTmv14ctl::answerAgrees() {
     QFETCH(QString, answer);
     QFETCH(bool, agrees);
     QCOMPARE(cli::AnswerAgrees(answer.toStdString()), agrees);
-    QVERIFY(cli::WriteQuestion("/dev/i2c-1", 0x10) ==
+    QVERIFY(cli::WriteQuestion("/dev/i2c-1", I2cAddress(0x10)) ==
             "Write registers 8-11 of the device at 0x10 on /dev/i2c-1? [y/N] ");
 }
 
@@ -1131,8 +1069,8 @@ void TestTmv14ctl::writeAsksBeforeWriting() {
     cli::Context context{sim, {}, {}, out, err};
     context.scanRange = named ? ScanRange{0x10, 0x10} : RegularAddresses;
     QList<int> questions;
-    context.confirmWrite = [&](int address) {
-        questions << address;
+    context.confirmWrite = [&](I2cAddress address) {
+        questions << address.Value();
         return agree;
     };
     cli::WriteRequest request;
@@ -1194,8 +1132,8 @@ void TestTmv14ctl::commissionAsksOncePerDevice() {
     cli::Context context{sim, {}, [&sim] { sim.ChangeAtBench(); }, out, err};
     context.scanRange = RegularAddresses;
     QList<int> questions;
-    context.confirmWrite = [&](int address) {
-        questions << address;
+    context.confirmWrite = [&](I2cAddress address) {
+        questions << address.Value();
         return agree;
     };
     QCOMPARE(static_cast<int>(cli::Commission(context, example_.toStdString(), 3)), exitCode);
@@ -1261,9 +1199,10 @@ void TestTmv14ctl::commissionOnAFixedBus() {
                          out,
                          err};
     context.language = language;
-    context.scanRange = ScanRangeFor(true, named ? std::optional(named) : std::nullopt);
+    context.scanRange =
+        ScanRangeFor(true, named ? std::optional(I2cAddress(named)) : std::nullopt);
     context.stop = &stop;
-    context.onBus = true;
+    context.busStays = true;
     const cli::ExitCode someFailed = cli::ExitCode::SomeGatewaysFailed;
     QCOMPARE(cli::Commission(context, example_.toStdString(),
                              count ? std::optional(count) : std::nullopt),
@@ -1306,7 +1245,7 @@ void TestTmv14ctl::commissionAfterTheBusNodeWent() {
                          out,
                          err};
     context.scanRange = RegularAddresses;
-    context.onBus = true;
+    context.busStays = true;
     QCOMPARE(static_cast<int>(cli::Commission(context, example_.toStdString(), 2)), 0);
     QVERIFY2(out.str().ends_with("2 gateways: 2 verified\n"), out.str().c_str());
     QVERIFY2(err.str().find("waiting for the next adapter") != std::string::npos,

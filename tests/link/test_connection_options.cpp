@@ -30,6 +30,8 @@ class TestConnectionOptions : public QObject {
 private slots:
     void rules_data();
     void rules();
+    void addressParsed_data();
+    void addressParsed();
     void usageNamesEveryKind();
     void consentAskedOncePerDevice();
 };
@@ -110,6 +112,32 @@ void TestConnectionOptions::rules() {
     QCOMPARE(choice->busStays, busStays);
     QCOMPARE(choice->adaptersFixed, adaptersFixed);
     QCOMPARE(choice->WriteNeedsConsent(), consent);
+}
+
+void TestConnectionOptions::addressParsed_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("address");  // -1: refused
+    QTest::newRow("hex") << "0x10" << 0x10;
+    QTest::newRow("upper-case prefix") << "0X5a" << 0x5A;
+    QTest::newRow("decimal") << "16" << 0x10;
+    QTest::newRow("lowest regular") << "0x08" << 0x08;
+    QTest::newRow("highest regular") << "0x77" << 0x77;
+    QTest::newRow("reserved below") << "0x07" << -1;
+    QTest::newRow("reserved above") << "0x78" << -1;
+    QTest::newRow("eight bits") << "0x120" << -1;
+    QTest::newRow("prefix alone") << "0x" << -1;
+    QTest::newRow("trailing text") << "0x10h" << -1;
+    QTest::newRow("negative") << "-16" << -1;
+    QTest::newRow("empty") << "" << -1;
+}
+
+void TestConnectionOptions::addressParsed() {
+    QFETCH(QString, text);
+    QFETCH(int, address);
+    std::string error;
+    const auto parsed = ParseBusAddress(text.toStdString(), error);
+    QCOMPARE(parsed.value_or(I2cAddress(-1)).Value(), address);
+    QCOMPARE(error.empty(), parsed.has_value());
 }
 
 void TestConnectionOptions::usageNamesEveryKind() {
