@@ -1166,6 +1166,10 @@ void TestTmv14ctl::commissionOnAFixedBus_data() {
     QTest::newRow("named address past another device")
         << "bus=/dev/i2c-1,devices=08+10,bench=ok+ok" << 0x10 << 2 << LanguageEnglish
         << "2 gateways: 2 verified" << 2 << english;
+    // The named address is watched though nothing answered there yet.
+    QTest::newRow("named address, the first gateway not yet connected")
+        << "bus=/dev/i2c-1,bench=no-gateway+ok" << 0x10 << 2 << LanguageEnglish
+        << "2 gateways: 1 no-gateway, 1 verified" << 1 << english;
     QTest::newRow("German waiting line")
         << "bus=/dev/i2c-1,bench=ok+ok" << 0x10 << 2 << LanguageGerman << "2 gateways: 2 verified"
         << 2
@@ -1204,9 +1208,10 @@ void TestTmv14ctl::commissionOnAFixedBus() {
     context.stop = &stop;
     context.busStays = true;
     const cli::ExitCode someFailed = cli::ExitCode::SomeGatewaysFailed;
+    static const QRegularExpression allVerified(QStringLiteral("^(\\d+) gateways?: \\1 verified$"));
     QCOMPARE(cli::Commission(context, example_.toStdString(),
                              count ? std::optional(count) : std::nullopt),
-             summary.contains("mismatch") ? someFailed : cli::ExitCode::Success);
+             allVerified.match(summary).hasMatch() ? cli::ExitCode::Success : someFailed);
     const QStringList lines =
         QString::fromStdString(out.str()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.last(), summary);
