@@ -1,6 +1,6 @@
 #include "link/driver.h"
 
-#include "link/driver_testing.h"
+#include "link/hid_adapter.h"
 #include "link/i2c_bus_open.h"
 #include "link/i2c_dev_transport.h"
 #include "link/reports.h"

@@ -14,6 +14,8 @@
 
 namespace tmv14 {
 
+class HidBackend;
+
 // An attached adapter as a person would name it.
 struct AttachedAdapter {
     std::optional<std::uint16_t> vendorId;   // none for the simulator and a bus
@@ -61,5 +63,8 @@ Driver MakeBusDriver(const std::string& path, std::ostream* trace,
 
 // The USB adapter through hidapi, of one vendor only when `vendorId` is set.
 Driver MakeUsbDriver(std::optional<std::uint16_t> vendorId, std::ostream* trace);
+// The same through `backend` in hidapi's place: a test's stand-in attaches USB adapters.
+Driver MakeUsbDriver(std::optional<std::uint16_t> vendorId, std::ostream* trace,
+                     std::unique_ptr<HidBackend> backend);
 
 }  // namespace tmv14

@@ -16,6 +16,7 @@
 #include "link/reports.h"
 #include "link/sim_adapter.h"
 #include "support/offscreen_test_main.h"
+#include "support/relative_names.h"
 #include "ui/dialog/dialog_fixture.h"
 #include "ui/message_boxes.h"
 #include "ui/widgets/file_dialog.h"
@@ -461,27 +462,17 @@ void TestTmv14ctl::readSaveOpensInTheDialog() {
 }
 
 void TestTmv14ctl::namesRelativeToTheWorkingFolder_data() {
-    QTest::addColumn<QString>("workingFolder");  // below a fresh folder that holds sub/
-    QTest::addColumn<QStringList>("save");       // what follows read
-    QTest::addColumn<QStringList>("file");       // what follows write, verify and commission
-    QTest::addColumn<QString>("saved");          // where the file must land
-    QTest::newRow("bare name") << "" << QStringList{"--save", "office.cfg"}
-                               << QStringList{"office.cfg"} << "office.cfg";
-    QTest::newRow("relative path") << "" << QStringList{"--save", "sub/office.cfg"}
-                                   << QStringList{"sub/office.cfg"} << "sub/office.cfg";
-    QTest::newRow("parent folder") << "sub" << QStringList{"--save", "../office.cfg"}
-                                   << QStringList{"../office.cfg"} << "office.cfg";
-    QTest::newRow("blanks") << "" << QStringList{"--save", "my office.cfg"}
-                            << QStringList{"my office.cfg"} << "my office.cfg";
-    QTest::newRow("leading dash") << "" << QStringList{"--save=-office.cfg"}
-                                  << QStringList{"--", "-office.cfg"} << "-office.cfg";
+    AddRelativeNameRows();
 }
 
 void TestTmv14ctl::namesRelativeToTheWorkingFolder() {
     QFETCH(QString, workingFolder);
-    QFETCH(QStringList, save);
-    QFETCH(QStringList, file);
+    QFETCH(QString, name);
     QFETCH(QString, saved);
+    // A name that starts with a dash must not be taken for an option.
+    const bool dash = name.startsWith(u'-');
+    const QStringList save = dash ? QStringList{"--save=" + name} : QStringList{"--save", name};
+    const QStringList file = dash ? QStringList{"--", name} : QStringList{name};
     QTemporaryDir root;
     QVERIFY(QDir(root.path()).mkdir(QStringLiteral("sub")));
     const QString folder = root.filePath(workingFolder);

@@ -2,6 +2,7 @@
 
 #include "link/connect.h"
 #include "link/sim_adapter.h"
+#include "support/scan_ranges.h"
 #include "support/scripted_adapter.h"
 #include "support/transcript.h"
 
@@ -92,37 +93,18 @@ void TestConnect::cancelledScan() {
 }
 
 void TestConnect::scanRanges_data() {
-    QTest::addColumn<QString>("setup");
-    QTest::addColumn<int>("first");
-    QTest::addColumn<int>("last");
-    QTest::addColumn<int>("gatewayAddress");
-    QTest::addColumn<QList<int>>("asked");  // the first and the last address the scan probed
-
-    QTest::newRow("regular addresses pass over 0x03")
-        << "devices=03+10" << RegularAddresses.first << RegularAddresses.last << 0x10
-        << QList<int>{0x08, 0x10};
-    QTest::newRow("every address, the USB adapter's default, finds 0x03")
-        << "devices=03+10" << ScanRange{}.first << ScanRange{}.last << 0x03
-        << QList<int>{0x01, 0x03};
-    QTest::newRow("regular addresses end at 0x77")
-        << "devices=78" << RegularAddresses.first << RegularAddresses.last << 0
-        << QList<int>{0x08, 0x77};
-    QTest::newRow("a named address alone")
-        << "devices=10+50" << 0x50 << 0x50 << 0x50 << QList<int>{0x50, 0x50};
-    QTest::newRow("a named address that is silent")
-        << "devices=10" << 0x50 << 0x50 << 0 << QList<int>{0x50, 0x50};
+    AddScanRangeRows();
 }
 
 void TestConnect::scanRanges() {
-    QFETCH(QString, setup);
+    QFETCH(QList<int>, devices);
     QFETCH(int, first);
     QFETCH(int, last);
-    QFETCH(int, gatewayAddress);
-    QFETCH(QList<int>, asked);
-    std::string error;
-    const auto parsed = ParseSimSetup(setup.toStdString(), error);
-    QVERIFY2(parsed, error.c_str());
-    SimAdapter sim(*parsed);
+    QFETCH(int, gateway);
+    QFETCH(QList<int>, probed);
+    SimSetup setup;
+    setup.deviceAddresses.assign(devices.begin(), devices.end());
+    SimAdapter sim(setup);
     QList<int> addresses;
     const ConnectResult result = ConnectGateway(
         sim,
@@ -131,12 +113,11 @@ void TestConnect::scanRanges() {
             return true;
         },
         ScanRange{first, last});
-    QCOMPARE(result.outcome,
-             gatewayAddress ? ConnectOutcome::Connected : ConnectOutcome::NoGateway);
-    QCOMPARE(result.gateway.value_or(I2cAddress(0)).Value(), gatewayAddress);
+    QCOMPARE(result.outcome, gateway ? ConnectOutcome::Connected : ConnectOutcome::NoGateway);
+    QCOMPARE(result.gateway.value_or(I2cAddress(0)).Value(), gateway);
     QVERIFY(!addresses.isEmpty());
-    QCOMPARE((QList<int>{addresses.front(), addresses.back()}), asked);
-    QCOMPARE(addresses.size(), asked.back() - asked.front() + 1);
+    QCOMPARE((QList<int>{addresses.front(), addresses.back()}), probed);
+    QCOMPARE(addresses.size(), probed.back() - probed.front() + 1);
     // Each address asked was probed: one write each after the one that enables I2C.
     QCOMPARE(Transfers(sim.Transcript()).filter(QStringLiteral("W:")).size(), 1 + addresses.size());
 }

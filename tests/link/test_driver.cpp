@@ -2,7 +2,8 @@
 #include <sstream>
 #include <string>
 
-#include "link/driver_testing.h"
+#include "link/driver.h"
+#include "link/hid_adapter.h"
 #include "link/reports.h"
 #include "link/sim_adapter.h"
 

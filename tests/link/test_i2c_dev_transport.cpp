@@ -9,6 +9,7 @@
 #include "link/sim_adapter.h"
 #include "link/transactions.h"
 #include "sim_i2c_dev.h"
+#include "support/scan_ranges.h"
 
 using namespace tmv14;
 
@@ -339,39 +340,20 @@ void TestI2cDevTransport::scanFaults() {
 }
 
 void TestI2cDevTransport::scanRanges_data() {
-    QTest::addColumn<QList<int>>("devices");
-    QTest::addColumn<int>("first");
-    QTest::addColumn<int>("last");
-    QTest::addColumn<int>("gatewayAddress");
-    QTest::addColumn<QList<int>>("probed");  // the first and the last address probed
-
-    const ScanRange all;
-    QTest::newRow("regular addresses pass over a device at 0x03")
-        << QList<int>{0x03, 0x10} << RegularAddresses.first << RegularAddresses.last << 0x10
-        << QList<int>{0x08, 0x10};
-    QTest::newRow("every address finds 0x03 first")
-        << QList<int>{0x03, 0x10} << all.first << all.last << 0x03 << QList<int>{0x01, 0x03};
-    QTest::newRow("regular addresses end before 0x78")
-        << QList<int>{0x78} << RegularAddresses.first << RegularAddresses.last << 0
-        << QList<int>{0x08, 0x77};
-    QTest::newRow("a named address past a lower device")
-        << QList<int>{0x10, 0x50} << 0x50 << 0x50 << 0x50 << QList<int>{0x50, 0x50};
-    QTest::newRow("a named address that is silent")
-        << QList<int>{0x10} << 0x50 << 0x50 << 0 << QList<int>{0x50, 0x50};
+    AddScanRangeRows();
 }
 
 void TestI2cDevTransport::scanRanges() {
     QFETCH(QList<int>, devices);
     QFETCH(int, first);
     QFETCH(int, last);
-    QFETCH(int, gatewayAddress);
+    QFETCH(int, gateway);
     QFETCH(QList<int>, probed);
 
     DriverOnSimBus bus(std::vector<int>(devices.begin(), devices.end()));
     const auto connected = ConnectGateway(*bus.adapter, {}, ScanRange{first, last});
-    QCOMPARE(connected.outcome,
-             gatewayAddress ? ConnectOutcome::Connected : ConnectOutcome::NoGateway);
-    QCOMPARE(connected.gateway.value_or(I2cAddress(0)).Value(), gatewayAddress);
+    QCOMPARE(connected.outcome, gateway ? ConnectOutcome::Connected : ConnectOutcome::NoGateway);
+    QCOMPARE(connected.gateway.value_or(I2cAddress(0)).Value(), gateway);
     QList<int> addresses;
     for (const QString& line : Lines(bus.system->ioctls)) {
         if (line.contains(QStringLiteral(" R 2"))) {

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "model/config_file.h"
+#include "support/relative_names.h"
 
 using namespace tmv14;
 
@@ -481,27 +482,7 @@ void TestConfigFile::saveRoundTrip() {
 }
 
 void TestConfigFile::namesRelativeToTheWorkingFolder_data() {
-    QTest::addColumn<QString>("workingFolder");  // inside the temporary folder, which holds sub/
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("saved");  // where the file must land
-    QTest::newRow("bare name") << ""
-                               << "office.cfg"
-                               << "office.cfg";
-    QTest::newRow("dot slash") << ""
-                               << "./office.cfg"
-                               << "office.cfg";
-    QTest::newRow("relative path") << ""
-                                   << "sub/office.cfg"
-                                   << "sub/office.cfg";
-    QTest::newRow("parent folder") << "sub"
-                                   << "../office.cfg"
-                                   << "office.cfg";
-    QTest::newRow("blanks") << "sub"
-                            << "my office.cfg"
-                            << "sub/my office.cfg";
-    QTest::newRow("leading dash") << ""
-                                  << "-office.cfg"
-                                  << "-office.cfg";
+    AddRelativeNameRows();
 }
 
 void TestConfigFile::namesRelativeToTheWorkingFolder() {

@@ -3,8 +3,8 @@
 #include <QtTest>
 #include <set>
 
-#include "cli/tool.h"
-#include "link/driver_testing.h"
+#include "link/driver.h"
+#include "link/hid_adapter.h"
 #include "tmv14/adapter_vendor.h"
 
 using namespace tmv14;
