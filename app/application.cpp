@@ -100,8 +100,9 @@ QString OptionName(std::string_view option) {
 // Whether `argument` is an option whose value is optional, given without one.
 bool OptionalValueAlone(const QString& argument) {
     for (const ConnectionKind& kind : ConnectionKinds()) {
-        if (kind.valueOptional && argument == QLatin1String(kind.option.data(),
-                                                             static_cast<qsizetype>(kind.option.size()))) {
+        if (kind.valueOptional &&
+            argument ==
+                QLatin1String(kind.option.data(), static_cast<qsizetype>(kind.option.size()))) {
             return true;
         }
     }
@@ -111,7 +112,8 @@ bool OptionalValueAlone(const QString& argument) {
 // `synopsis` in the option column of the usage text.
 std::string OptionColumn(const std::string& synopsis) {
     constexpr std::size_t Width = 20;
-    return "  " + synopsis + std::string(synopsis.size() < Width ? Width - synopsis.size() - 1 : 0, ' ');
+    return "  " + synopsis +
+           std::string(synopsis.size() < Width ? Width - synopsis.size() - 1 : 0, ' ');
 }
 
 int Refuse(const std::string& error) {

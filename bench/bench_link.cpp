@@ -70,12 +70,12 @@ int main() {
                 return 1;
             }
             const RegisterBlock block{0x54, 0x86, 0x03, 0x14};
-            Report(
-                "write", product, address, Run(sim, [&] {
-                    if (WriteRegisterBlock(sim, handle, *gateway, block) != WriteOutcome::Verified) {
-                        std::fprintf(stderr, "write not verified\n");
-                    }
-                }));
+            Report("write", product, address, Run(sim, [&] {
+                       if (WriteRegisterBlock(sim, handle, *gateway, block) !=
+                           WriteOutcome::Verified) {
+                           std::fprintf(stderr, "write not verified\n");
+                       }
+                   }));
             Report("read", product, address, Run(sim, [&] {
                        if (ReadRegisterBlock(sim, handle, *gateway) != block) {
                            std::fprintf(stderr, "read gave another block\n");

@@ -71,8 +71,7 @@ double FloorMs(bool readFirst, bool write) {
         ReadRegisterBlock(sim, connected.handle, *connected.gateway);
     }
     if (write) {
-        WriteRegisterBlock(sim, connected.handle, *connected.gateway,
-                           {0x34, 0x18, 0x85, 0x8A});
+        WriteRegisterBlock(sim, connected.handle, *connected.gateway, {0x34, 0x18, 0x85, 0x8A});
     }
     double floor = 0;
     for (const auto& call : sim.Transcript()) {

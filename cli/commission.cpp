@@ -40,8 +40,7 @@ void PrintGatewayLine(Context& context, std::optional<I2cAddress> gateway, ExitC
         }
         context.out << line.dump() << std::endl;
     } else {
-        context.out << time << "  "
-                    << (gateway ? AddressText(*gateway) : std::string("-   "))
+        context.out << time << "  " << (gateway ? AddressText(*gateway) : std::string("-   "))
                     << "  " << OutcomeName(outcome) << std::endl;
     }
 }
@@ -124,8 +123,8 @@ void AwaitNextGateway(Context& context, Waiting& waiting, AdapterHandle handle, 
         if (StopAsked(context)) {
             return;
         }
-        const GatewayScan probe =
-            ScanForGateway(context.adapter, handle, {}, ScanRange{address.Value(), address.Value()});
+        const GatewayScan probe = ScanForGateway(context.adapter, handle, {},
+                                                 ScanRange{address.Value(), address.Value()});
         if (probe.adapterGone || context.adapter.AdapterGone(handle)) {
             return;
         }
@@ -245,10 +244,9 @@ private:
     WriteConsent consent_{static_cast<bool>(context_.confirmWrite)};
     // On a fixed bus each next gateway is awaited at one address: the named one, or the first
     // that answered the scan.
-    std::optional<I2cAddress> watched_ =
-        context_.scanRange.first == context_.scanRange.last
-            ? std::optional(I2cAddress(context_.scanRange.first))
-            : std::nullopt;
+    std::optional<I2cAddress> watched_ = context_.scanRange.first == context_.scanRange.last
+                                             ? std::optional(I2cAddress(context_.scanRange.first))
+                                             : std::nullopt;
 };
 
 }  // namespace

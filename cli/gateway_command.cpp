@@ -34,8 +34,7 @@ ExitCode RunOnHeldBlock(
     Context& context, nlohmann::json& document,
     const std::function<ExitCode(const AdapterSession&, const RegisterBlock& held)>& command) {
     return RunConnected(context, document, [&](const AdapterSession& session) {
-        const auto held =
-            ReadRegisterBlock(context.adapter, session.Handle(), session.Gateway());
+        const auto held = ReadRegisterBlock(context.adapter, session.Handle(), session.Gateway());
         if (!held) {
             return Finish(context, document, ReadFailure(context, session));
         }

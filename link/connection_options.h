@@ -20,8 +20,8 @@ namespace tmv14 {
 // What the command line chose to talk to. The front ends ask it what they need to know
 // (whether the bus is shared, whether adapters come and go), never which kind it is.
 struct ConnectionChoice {
-    std::size_t kind = 0;  // its row of ConnectionKinds(); 0 when no option names one
-    std::string value;     // the kind's option value as typed
+    std::size_t kind = 0;                // its row of ConnectionKinds(); 0 when no option names one
+    std::string value;                   // the kind's option value as typed
     std::optional<SimSetup> simulation;  // the simulator's setup, when it stands in
     // The bus node's name when the gateway's bus may carry other devices: a device a scan finds
     // may be a memory module or a sensor.

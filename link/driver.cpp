@@ -63,9 +63,9 @@ Driver MakeBusDriver(const std::string& path, std::ostream* trace,
         }
         return attached;
     };
-    return Traced(
-        MakeI2cDevAdapter(MakeLinuxI2cDevSystem(), path, std::move(busProblem), std::move(busTrace)),
-        trace, std::make_unique<UdevDeviceWatch>(), std::move(list));
+    return Traced(MakeI2cDevAdapter(MakeLinuxI2cDevSystem(), path, std::move(busProblem),
+                                    std::move(busTrace)),
+                  trace, std::make_unique<UdevDeviceWatch>(), std::move(list));
 }
 
 Driver MakeUsbDriver(std::optional<std::uint16_t> vendorId, std::ostream* trace,

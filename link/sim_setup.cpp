@@ -4,8 +4,8 @@
 #include "link/sim_bus.h"
 #include "model/hex_text.h"
 #include "model/number_text.h"
-#include "model/terminal_text.h"
 #include "model/register_codec.h"
+#include "model/terminal_text.h"
 
 namespace tmv14 {
 namespace {
@@ -94,7 +94,6 @@ bool ParseBench(std::string_view list, std::vector<SimBenchAdapter>& out) {
     });
 }
 
-
 }  // namespace
 
 std::string SimSetupHelp() {
@@ -116,34 +115,34 @@ std::string SimSetupHelp() {
         HexDigits(static_cast<std::uint32_t>(defaults.deviceAddresses.at(0)), 2);
     return "SETUP is a comma-separated list of key=value pairs, all optional:\n" +
            HelpLine("  product=HEX   ", "USB product id of the adapter: " + products +
-                                           "or any other id, which the program does not know") +
+                                            "or any other id, which the program does not know") +
            HelpLine("  adapters=N    ", "attached adapters, 0 to " + std::to_string(MaxAdapters) +
-                                           " (default " + std::to_string(defaults.adapterCount) +
-                                           ")") +
+                                            " (default " + std::to_string(defaults.adapterCount) +
+                                            ")") +
            HelpLine("  devices=LIST  ", "7-bit I2C addresses in hex joined by '+', " +
-                                           HexDigits(FirstDeviceAddress, 1) + " to " +
-                                           HexDigits(LastDeviceAddress, 2) +
-                                           ", or 'none' (default " + device + ")") +
+                                            HexDigits(FirstDeviceAddress, 1) + " to " +
+                                            HexDigits(LastDeviceAddress, 2) +
+                                            ", or 'none' (default " + device + ")") +
            HelpLine("  fault=NAME    ", faults) +
            HelpLine("  latency=MS    ", "milliseconds added to every report transfer, 0 to " +
-                                           std::to_string(MaxLatencyMs) + " (default 0)") +
+                                            std::to_string(MaxLatencyMs) + " (default 0)") +
            HelpLine("  late=N        ",
-                   "the reply to the N-th report sent (counting from 1) arrives "
-                   "only after the read waiting for it timed out") +
+                    "the reply to the N-th report sent (counting from 1) arrives "
+                    "only after the read waiting for it timed out") +
            HelpLine("  unplug=N      ", "the adapter is pulled out as the N-th report is sent") +
            HelpLine("  registers=LIST", "bytes in hex joined by '+', stored from register " +
-                                           std::to_string(RegisterBlockFirstRegister) +
-                                           " on in every device") +
+                                            std::to_string(RegisterBlockFirstRegister) +
+                                            " on in every device") +
            HelpLine("  bench=LIST    ",
-                   "adapters plugged in and pulled out in turn, joined by '+': each '" +
-                       std::string(BenchAdapterOk) + "', a fault name, or '" +
-                       std::string(BenchAdapterWithoutGateway) +
-                       "'; while the program waits, the one it has used is pulled out and the "
-                       "next is plugged in; with bus=, gateways connected and disconnected in "
-                       "turn on that bus, which stays") +
+                    "adapters plugged in and pulled out in turn, joined by '+': each '" +
+                        std::string(BenchAdapterOk) + "', a fault name, or '" +
+                        std::string(BenchAdapterWithoutGateway) +
+                        "'; while the program waits, the one it has used is pulled out and the "
+                        "next is plugged in; with bus=, gateways connected and disconnected in "
+                        "turn on that bus, which stays") +
            HelpLine("  bus=PATH      ",
-                   "stand in for the Linux I2C bus node PATH (e.g. /dev/i2c-1) "
-                   "instead of a USB adapter: a bus other devices may share") +
+                    "stand in for the Linux I2C bus node PATH (e.g. /dev/i2c-1) "
+                    "instead of a USB adapter: a bus other devices may share") +
            "Without SETUP: one " + HexDigits(defaults.productId, 4) +
            " adapter with the gateway at address " + device + ".\n";
 }

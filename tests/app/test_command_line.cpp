@@ -111,8 +111,8 @@ void TestCommandLine::parseBus_data() {
     QTest::addColumn<int>("address");  // -1: none named
     QTest::addColumn<QString>("error");
     QTest::newRow("hardware") << QStringList{} << QString() << -1 << QString();
-    QTest::newRow("bus with trace") << QStringList{"--trace", "--bus=/dev/i2c-3"} << "/dev/i2c-3"
-                                    << -1 << QString();
+    QTest::newRow("bus with trace")
+        << QStringList{"--trace", "--bus=/dev/i2c-3"} << "/dev/i2c-3" << -1 << QString();
     QTest::newRow("simulated bus and address")
         << QStringList{"--simulate=bus=/dev/i2c-1", "--address=0x77"} << "/dev/i2c-1" << 0x77
         << QString();

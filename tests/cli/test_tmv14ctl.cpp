@@ -1194,8 +1194,7 @@ void TestTmv14ctl::commissionOnAFixedBus() {
                          out,
                          err};
     context.language = language;
-    context.scanRange =
-        ScanRangeFor(true, named ? std::optional(I2cAddress(named)) : std::nullopt);
+    context.scanRange = ScanRangeFor(true, named ? std::optional(I2cAddress(named)) : std::nullopt);
     context.stop = &stop;
     context.busStays = true;
     const cli::ExitCode someFailed = cli::ExitCode::SomeGatewaysFailed;

@@ -56,11 +56,11 @@ void TestConnectionOptions::rules_data() {
     QTest::newRow("bus") << QStringList{"--bus=/dev/i2c-3"} << "/dev/i2c-3" << -1 << 0x08 << 0x77
                          << true << false << true << QString();
     QTest::newRow("bus and address")
-        << QStringList{"--bus=/dev/i2c-3", "--address=0x10"} << "/dev/i2c-3" << 0x10 << 0x10
-        << 0x10 << true << false << false << QString();
+        << QStringList{"--bus=/dev/i2c-3", "--address=0x10"} << "/dev/i2c-3" << 0x10 << 0x10 << 0x10
+        << true << false << false << QString();
     // A simulated bus is scanned as a real one is: the reserved addresses are left alone.
-    QTest::newRow("simulated bus") << QStringList{"--simulate=bus=/dev/i2c-1"} << "/dev/i2c-1"
-                                   << -1 << 0x08 << 0x77 << true << true << true << QString();
+    QTest::newRow("simulated bus") << QStringList{"--simulate=bus=/dev/i2c-1"} << "/dev/i2c-1" << -1
+                                   << 0x08 << 0x77 << true << true << true << QString();
     QTest::newRow("simulated bus and address")
         << QStringList{"--simulate=bus=/dev/i2c-1", "--address=0x77"} << "/dev/i2c-1" << 0x77
         << 0x77 << 0x77 << true << true << false << QString();

@@ -81,9 +81,8 @@ void TestDriver::tracerOnlyWhenAsked() {
 // The bus driver tells why a bus cannot be opened, and offers no adapter.
 void TestDriver::busDriverTellsTheBusProblem() {
     std::vector<std::string> problems;
-    Driver driver =
-        MakeBusDriver("/nonexistent/i2c-99", nullptr,
-                      [&](const std::string& line) { problems.push_back(line); });
+    Driver driver = MakeBusDriver("/nonexistent/i2c-99", nullptr,
+                                  [&](const std::string& line) { problems.push_back(line); });
     QCOMPARE(driver.adapter().CountAdapters(), 0u);
     QVERIFY(!driver.adapter().OpenAdapter());
     QCOMPARE(problems.size(), std::size_t{1});

@@ -80,7 +80,8 @@ private:
 QStringList Session(Adapter& adapter) {
     Recorder recorder(adapter);
     const auto connected = ConnectGateway(recorder);
-    recorder.lines << QStringLiteral("gateway %1").arg(connected.gateway ? AddressByte(*connected.gateway) : 0);
+    recorder.lines << QStringLiteral("gateway %1")
+                          .arg(connected.gateway ? AddressByte(*connected.gateway) : 0);
     if (connected.outcome == ConnectOutcome::Connected) {
         WriteRegisterBlock(recorder, connected.handle, *connected.gateway, Example);
         ReadRegisterBlock(recorder, connected.handle, *connected.gateway);
@@ -125,7 +126,8 @@ void TestI2cDevTransport::scanWriteReadTranscript() {
 
     bus.system->ioctls.clear();
     bus.Hold(Held);
-    QCOMPARE(ReadRegisterBlock(*bus.adapter, connected.handle, I2cAddress(0x10)), std::optional(Held));
+    QCOMPARE(ReadRegisterBlock(*bus.adapter, connected.handle, I2cAddress(0x10)),
+             std::optional(Held));
     QCOMPARE(Lines(bus.system->ioctls), (QStringList{"10 W 08", "10 R 4"}));
 }
 
@@ -154,7 +156,8 @@ void TestI2cDevTransport::smbusTranscript() {
                             "address)"));
 
     sim.ioctls.clear();
-    QCOMPARE(WriteRegisterBlock(adapter, connected.handle, I2cAddress(0x10), Example), WriteOutcome::Verified);
+    QCOMPARE(WriteRegisterBlock(adapter, connected.handle, I2cAddress(0x10), Example),
+             WriteOutcome::Verified);
     QCOMPARE(Lines(sim.ioctls),
              (QStringList{"10 WBLK 08 54 86 03 14", "10 SEND 08", "10 RBLK 08 4"}));
     QCOMPARE(

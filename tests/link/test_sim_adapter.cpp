@@ -263,7 +263,8 @@ void TestSimAdapter::lostReadBackOnlyAfterAWrite() {
     AdapterHandle handle = sim.OpenAdapter();
     EnableI2C(sim, handle);
     QCOMPARE(ReadRegisterBlock(sim, handle, I2cAddress(0x10)), (RegisterBlock{1, 2, 3, 4}));
-    QCOMPARE(WriteRegisterBlock(sim, handle, I2cAddress(0x10), {5, 6, 7, 8}), WriteOutcome::ReadBackFailed);
+    QCOMPARE(WriteRegisterBlock(sim, handle, I2cAddress(0x10), {5, 6, 7, 8}),
+             WriteOutcome::ReadBackFailed);
     QCOMPARE(ReadRegisterBlock(sim, handle, I2cAddress(0x10)), std::nullopt);
 }
 

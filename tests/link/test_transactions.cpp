@@ -70,7 +70,8 @@ void TestTransactions::writeTranscript() {
     QFETCH(uint, product);
     QFETCH(int, size);
     Connected link(product);
-    QCOMPARE(WriteRegisterBlock(link.sim, link.handle, I2cAddress(0x10), Example), WriteOutcome::Verified);
+    QCOMPARE(WriteRegisterBlock(link.sim, link.handle, I2cAddress(0x10), Example),
+             WriteOutcome::Verified);
     const QString reply = QStringLiteral("R:%1").arg(size);
     QCOMPARE(Transfers(link.sim.Transcript()),
              (QStringList{WriteLine({0x02, 0xC6, 0x20, 0x08, 0x54, 0x86, 0x03, 0x14}, size), reply,
@@ -232,7 +233,8 @@ void TestTransactions::replyBuffersStartZeroed() {
     writer.replies = {{Padded({0x02, 0x06, 0x54}, 8), 8},
                       {Padded({0x02, 0x02, 0x54}, 8), 8},
                       {Padded({0x03, 0x04, 0x54, 0x86, 0x03, 0x14}, 8), 8}};
-    QCOMPARE(WriteRegisterBlock(writer, writer.Handle(), I2cAddress(0x10), Example), WriteOutcome::Verified);
+    QCOMPARE(WriteRegisterBlock(writer, writer.Handle(), I2cAddress(0x10), Example),
+             WriteOutcome::Verified);
     QCOMPARE(writer.readBuffers.size(), 3u);
     QCOMPARE(writer.readBuffers.back(), Bytes(8, 0));
 

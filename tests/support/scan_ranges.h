@@ -16,8 +16,8 @@ inline void AddScanRangeRows() {
 
     const tmv14::ScanRange all;
     QTest::newRow("regular addresses pass over a device at 0x03")
-        << QList<int>{0x03, 0x10} << tmv14::RegularAddresses.first << tmv14::RegularAddresses.last << 0x10
-        << QList<int>{0x08, 0x10};
+        << QList<int>{0x03, 0x10} << tmv14::RegularAddresses.first << tmv14::RegularAddresses.last
+        << 0x10 << QList<int>{0x08, 0x10};
     QTest::newRow("every address, the USB adapter's default, finds 0x03 first")
         << QList<int>{0x03, 0x10} << all.first << all.last << 0x03 << QList<int>{0x01, 0x03};
     QTest::newRow("regular addresses end before 0x78")
