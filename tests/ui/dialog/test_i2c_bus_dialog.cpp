@@ -170,11 +170,7 @@ void TestI2cBusDialog::anotherDeviceFoundIsAskedForAgain() {
     const auto connection = ChooseConnection(typed, error);
     QVERIFY2(connection, error.c_str());
     Boxes boxes;
-    MessageBox::SetHandler([&](const MessageBox::Box& box) {
-        boxes.shown.push_back(box);
-        return box.icon == MessageBox::Icon::Question ? MessageBox::Answer::Yes
-                                                      : MessageBox::Answer::Ok;
-    });
+    boxes.answer = MessageBox::Answer::Yes;
     const auto questions = [&] {
         return std::count_if(boxes.shown.begin(), boxes.shown.end(), [](const auto& box) {
             return box.icon == MessageBox::Icon::Question;
