@@ -109,6 +109,9 @@ bool OptionalValueAlone(const QString& argument) {
     return false;
 }
 
+// The usage text's lines, as a terminal of 80 columns shows them.
+constexpr std::size_t UsageWidth = 80;
+
 // `synopsis` in the option column of the usage text.
 std::string OptionColumn(const std::string& synopsis) {
     constexpr std::size_t Width = 20;
@@ -222,7 +225,7 @@ std::string Usage() {
         }
         const std::string synopsis = OptionSynopsis(kind);
         kinds += (kinds.empty() ? "" : " | ") + synopsis;
-        kindLines += HelpLine(OptionColumn(synopsis), kind.help);
+        kindLines += HelpLine(OptionColumn(synopsis), kind.help, UsageWidth);
     }
     return "Usage: tmv14-configurator [" + kinds + " [--address=0xNN]]\n" +
            "                          [--trace] [Qt options]\n"
@@ -231,7 +234,8 @@ std::string Usage() {
            kindLines +
            HelpLine(OptionColumn("--address=0xNN"),
                     "with --bus: the gateway's 7-bit address (" + RangeText(RegularAddresses) +
-                        "); only it is probed, and Write asks nothing") +
+                        "); only it is probed, and Write asks nothing",
+                    UsageWidth) +
            "  --trace             write every adapter report and reply to stderr, in hex\n"
            "  -h, --help          show this text\n"
            "  -v, --version       show the version\n"

@@ -40,12 +40,6 @@ bool StopAsked(const Context& context);
 WriteOutcome WriteWholly(Adapter& adapter, AdapterHandle handle, I2cAddress gateway,
                          const RegisterBlock& block);
 
-// Why a command ended without its result: the exit code and the message that says it.
-struct Failure {
-    ExitCode code;
-    std::string message;
-};
-
 Failure AdapterLostFailure();
 Failure InterruptedFailure();
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/adapter_session.h"
 #include "cli/block_diff.h"
 #include "cli/block_text.h"
 #include "cli/context.h"

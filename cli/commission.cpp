@@ -10,7 +10,6 @@
 #include "cli/command_output.h"
 #include "cli/config_input.h"
 #include "link/connection_options.h"
-#include "link/reports.h"
 #include "model/language.h"
 
 namespace tmv14::cli {

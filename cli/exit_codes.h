@@ -23,6 +23,12 @@ enum class ExitCode : int {
     Interrupted = 130,        // Ctrl-C or SIGTERM before anything was written
 };
 
+// Why a command ended without its result: the exit code and the message that says it.
+struct Failure {
+    ExitCode code;
+    std::string message;
+};
+
 // Short name of an outcome, as --json and the commissioning lines print it.
 std::string_view OutcomeName(ExitCode code);
 

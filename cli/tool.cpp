@@ -162,7 +162,13 @@ void AddCommonOptions(CLI::App& app, CommonOptions& options) {
         KindOption& added = options.kinds.emplace_back();
         added.option = kind.option;
         const std::string synopsis = OptionSynopsis(kind);
-        const std::string help(kind.help);
+        std::string others;
+        for (const ConnectionKind& other : ConnectionKinds()) {
+            if (!other.option.empty() && &other != &kind) {
+                others += (others.empty() ? "" : ", ") + std::string(other.option);
+            }
+        }
+        const std::string help = std::string(kind.help) + " (not with " + others + ")";
         if (kind.valueOptional) {
             added.parsed = app.add_flag(added.option, added.shownOnly, help);
         } else {
@@ -171,7 +177,7 @@ void AddCommonOptions(CLI::App& app, CommonOptions& options) {
         added.parsed->option_text(synopsis.substr(added.option.size()));
     }
     options.address =
-        app.add_option("--address", options.addressText,
+        app.add_option(std::string(AddressOption), options.addressText,
                        "with --bus: the gateway's 7-bit address; only it is probed, no scan")
             ->option_text("=0xNN");
     app.add_flag("-y,--yes", options.yes,

@@ -45,7 +45,7 @@ Driver OpenBus(const ConnectionChoice& choice, const DriverSettings& settings) {
 constexpr std::array Kinds{
     ConnectionKind{"", "", false, "", "", "reach the gateway through the USB-to-I2C adapter",
                    TakeUsb, OpenUsb},
-    ConnectionKind{"--simulate", "SETUP", true, "", "adapters=2",
+    ConnectionKind{"--simulate", "SETUP", true, "", "",
                    "use a simulated adapter and gateway instead of USB hardware", TakeSimulation,
                    OpenSimulation},
     ConnectionKind{"--bus", "/dev/i2c-N", false, "the path of an I2C bus node", "/dev/i2c-1",

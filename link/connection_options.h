@@ -76,9 +76,10 @@ struct ConnectionKind {
     std::string_view valueName;  // the value as usage texts show it
     // The option alone takes a default value; a value then comes only after '='.
     bool valueOptional = false;
-    std::string_view valueWhat;  // what a missing value should have been
-    std::string_view example;    // a value that works
-    std::string_view help;       // what choosing this kind does
+    // What a required value that is missing should have been, and a value that works.
+    std::string_view valueWhat;
+    std::string_view example;
+    std::string_view help;  // what choosing this kind does
     // Checks the option's value and sets what this kind decides of `choice`; false, with the
     // refusal in `error`, when the value will not do.
     bool (*take)(std::string_view value, ConnectionChoice& choice, std::string& error);

@@ -6,7 +6,7 @@
 namespace tmv14 {
 
 // A device's 7-bit I2C address, as buses and people name it. The address byte on the wire,
-// shifted and with its direction bit, is made from it where reports are built and nowhere else.
+// shifted and with its direction bit, is made from it by link/reports (AddressByte) alone.
 class I2cAddress {
 public:
     constexpr explicit I2cAddress(int value) : value_(value) {}

@@ -10,6 +10,7 @@ namespace tmv14 {
 // The register block travels in one report of every known product, its pointer byte included.
 static_assert(WriteReport::DataOffset + 1 + RegisterBlockSize <= SmallestReportSize());
 static_assert(ReadReply::DataOffset + RegisterBlockSize <= SmallestReportSize());
+static_assert(RegisterBlockSize != ProbeReadCount);
 // Both probe forms answer in the same byte with the same value.
 static_assert(WriteReply::StatusOffset == ReadReply::CountOffset);
 static_assert(WriteTransfer{0, std::span<const std::uint8_t, 1>(&ProbeWriteRegister, 1)}

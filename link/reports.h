@@ -66,7 +66,8 @@ constexpr int AddressOf(std::uint8_t addressByte) {
     return addressByte >> 1;
 }
 
-// The probe asks for this many bytes; the register block is read as RegisterBlockSize.
+// The probe asks for this many bytes; the register block is read as RegisterBlockSize. A read of
+// this count is a probe to the adapter's side, so no register read may ask for as many.
 inline constexpr std::uint8_t ProbeReadCount = 2;
 
 // Byte 1 of a probe's reply when a device answered, in either form: the read request's count, or

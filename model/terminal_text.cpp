@@ -92,8 +92,7 @@ std::string EscapeForTerminal(std::string_view text, std::size_t maxCharacters) 
     return shown;
 }
 
-std::string HelpLine(std::string lead, std::string_view text) {
-    constexpr std::size_t Width = 90;
+std::string HelpLine(std::string lead, std::string_view text, std::size_t width) {
     const std::string indent(lead.size() + 1, ' ');
     std::string wrapped = std::move(lead);
     std::size_t lineStart = 0;
@@ -101,7 +100,7 @@ std::string HelpLine(std::string lead, std::string_view text) {
         const auto blank = text.find(' ');
         const std::string_view word = text.substr(0, blank);
         text = blank == std::string_view::npos ? std::string_view{} : text.substr(blank + 1);
-        if (wrapped.size() - lineStart + 1 + word.size() > Width) {
+        if (wrapped.size() - lineStart + 1 + word.size() > width) {
             wrapped += '\n';
             lineStart = wrapped.size();
             wrapped += indent;

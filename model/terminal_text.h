@@ -15,8 +15,8 @@ bool NeedsEscape(char32_t c);
 // \xNN or \u{NNNN}; after `maxCharacters` characters the rest is "...".
 std::string EscapeForTerminal(std::string_view text, std::size_t maxCharacters = 120);
 
-// A line of a help text: `lead`, then `text` broken at blanks into lines of at most 90
+// A line of a help text: `lead`, then `text` broken at blanks into lines of at most `width`
 // characters whose continuation lines start under its first word.
-std::string HelpLine(std::string lead, std::string_view text);
+std::string HelpLine(std::string lead, std::string_view text, std::size_t width = 90);
 
 }  // namespace tmv14

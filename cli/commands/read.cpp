@@ -7,8 +7,6 @@
 #include "cli/command_output.h"
 #include "cli/commands/command.h"
 #include "cli/gateway_command.h"
-#include "link/connection_options.h"
-#include "link/reports.h"
 #include "model/config_file.h"
 
 namespace tmv14::cli {

@@ -3,8 +3,6 @@
 #include "cli/command_output.h"
 #include "cli/commands/command.h"
 #include "cli/gateway_command.h"
-#include "link/connection_options.h"
-#include "link/reports.h"
 
 namespace tmv14::cli {
 namespace {

@@ -11,7 +11,6 @@
 #include "cli/dry_run.h"
 #include "cli/gateway_command.h"
 #include "cli/settings_forms.h"
-#include "link/reports.h"
 
 namespace tmv14::cli {
 namespace {

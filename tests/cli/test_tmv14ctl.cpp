@@ -1085,7 +1085,7 @@ QList<int> AddressesSent(const SimAdapter& sim) {
     for (const SimCall& call : sim.Transcript()) {
         if (call.op == SimCall::Op::Write && call.bytes.size() > WriteReport::AddressOffset &&
             (call.bytes[0] == WriteReport::Id || call.bytes[0] == ReadRequest::Id)) {
-            addresses << (call.bytes[WriteReport::AddressOffset] >> 1);
+            addresses << AddressOf(call.bytes[WriteReport::AddressOffset]);
         }
     }
     return addresses;

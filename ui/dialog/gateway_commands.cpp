@@ -36,7 +36,7 @@ bool VER36UvadariradAza::WriteConfirmed() {
 }
 
 void VER36UvadariradAza::OnWrite() {
-    if (!WriteConfirmed()) {
+    if (!m_gatewayAddr || !WriteConfirmed()) {
         return;
     }
     UpdateData(true);
@@ -64,6 +64,9 @@ void VER36UvadariradAza::OnWrite() {
 }
 
 void VER36UvadariradAza::OnRead() {
+    if (!m_gatewayAddr) {
+        return;  // nothing connected: the buttons are off
+    }
     std::optional<RegisterBlock> block;
     {
         BusyCursor busy;
