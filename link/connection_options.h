@@ -48,19 +48,22 @@ public:
     // True when writing to `device` may go ahead: no yes is needed, it was given for this
     // device, or `ask` gives it now.
     bool Agreed(I2cAddress device, const std::function<bool()>& ask) {
-        if (!needed_ || agreedDevice_ == device) {
+        if (!needed_ || (agreed_ && agreedDevice_ == device)) {
             return true;
         }
         if (!ask()) {
             return false;
         }
+        agreed_ = true;
         agreedDevice_ = device;
         return true;
     }
 
 private:
     bool needed_;
-    std::optional<I2cAddress> agreedDevice_;
+    // Not an optional: g++ 12 takes its empty value for uninitialized when sanitizers are on.
+    bool agreed_ = false;
+    I2cAddress agreedDevice_{0};
 };
 
 // What every driver is opened with.
