@@ -239,7 +239,7 @@ std::function<bool(I2cAddress)> AskOnTerminal(const std::string& busPath) {
 // Runs `chosen` once the options every command shares are found sound.
 int RunChosen(const CommonOptions& options, ConnectionWords words, const ChosenCommand& chosen) {
     for (const KindOption& kind : options.kinds) {
-        if (!kind.shownOnly && kind.parsed->count() > 0) {
+        if (kind.parsed->count() > 0) {
             words.kinds[kind.option] = kind.value;
         }
     }
