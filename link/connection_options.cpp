@@ -70,8 +70,7 @@ std::string MissingValueText(const ConnectionKind& kind) {
 }
 
 std::optional<ConnectionChoice> ChooseConnection(const ConnectionWords& words, std::string& error) {
-    ConnectionChoice choice;
-    const ConnectionKind* chosen = nullptr;
+    ConnectionChoice choice;  // row 0 until an option names another
     for (std::size_t row = 0; row < Kinds.size(); ++row) {
         const ConnectionKind& kind = Kinds[row];
         const auto given = kind.option.empty() ? words.kinds.end() : words.kinds.find(kind.option);
@@ -82,11 +81,11 @@ std::optional<ConnectionChoice> ChooseConnection(const ConnectionWords& words, s
             error = MissingValueText(kind);
             return std::nullopt;
         }
-        if (chosen) {
-            error = std::string(chosen->option) + " excludes " + std::string(kind.option);
+        if (choice.kind != 0) {
+            error =
+                std::string(Kinds[choice.kind].option) + " excludes " + std::string(kind.option);
             return std::nullopt;
         }
-        chosen = &kind;
         choice.kind = row;
         choice.value = given->second;
     }
