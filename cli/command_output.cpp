@@ -66,6 +66,12 @@ void PrintBlock(Context& context, const RegisterBlock& block,
                 << "Function 2: " << function2.value_or(FunctionLine(words.function2)) << '\n';
 }
 
+std::string BlockLine(const RegisterBlock& block, int language) {
+    const BlockWords words = DescribeBlock(block, language);
+    return "Function 1: " + FunctionLine(words.function1) +
+           "; Function 2: " + FunctionLine(words.function2);
+}
+
 json ChangesJson(const std::vector<FieldChange>& changes) {
     json list = json::array();
     for (const FieldChange& change : changes) {

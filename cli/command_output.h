@@ -27,6 +27,9 @@ nlohmann::json BlockJson(const RegisterBlock& block, int language);
 void PrintBlock(Context& context, const RegisterBlock& block,
                 const std::optional<std::string>& function2 = std::nullopt);
 
+// Both functions of `block` in words on one line, mode names in `language`.
+std::string BlockLine(const RegisterBlock& block, int language);
+
 // The changes as a JSON array of {"field", "old", "new"} objects, in their order.
 nlohmann::json ChangesJson(const std::vector<FieldChange>& changes);
 

@@ -2,7 +2,9 @@
 
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "cli/exit_codes.h"
@@ -34,6 +36,11 @@ struct Context {
     bool adaptersFixed = false;
     // The adapters are buses, which stay while the gateways on them are swapped.
     bool busStays = false;
+    // The bus node on a bus; empty for USB adapters, which listAdapters names.
+    std::string busNode{};
+    // Puts a question on the terminal and returns the answer; nothing at the end of the input or
+    // on Ctrl-C. Unset when there is no terminal to ask.
+    std::function<std::optional<std::string>(const std::string& question)> ask{};
 };
 
 }  // namespace tmv14::cli

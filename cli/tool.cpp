@@ -222,17 +222,23 @@ std::optional<int> ReadWords(CLI::App& app, int argc, char** argv, ConnectionWor
     return std::nullopt;
 }
 
+// Puts `question` on the terminal; nothing at the end of the input or on Ctrl-C.
+std::optional<std::string> AskOnTerminal(const std::string& question) {
+    std::cerr << question << std::flush;
+    std::string answer;
+    if (!std::getline(std::cin, answer)) {
+        std::cerr << '\n';  // the prompt's line ends before the message
+        return std::nullopt;
+    }
+    return answer;
+}
+
 // Asks on the terminal before the device at an address on `busPath` is written.
-std::function<bool(I2cAddress)> AskOnTerminal(const std::string& busPath) {
+std::function<bool(I2cAddress)> AskBeforeWriting(const std::string& busPath) {
     return [busPath](I2cAddress address) {
-        std::cerr << WriteQuestion(EscapeForTerminal(busPath, std::string::npos), address)
-                  << std::flush;
-        std::string answer;
-        const bool agreed = std::getline(std::cin, answer) && AnswerAgrees(answer);
-        if (!std::cin) {
-            std::cerr << '\n';  // the prompt's line ends before the message
-        }
-        return agreed;
+        const auto answer =
+            AskOnTerminal(WriteQuestion(EscapeForTerminal(busPath, std::string::npos), address));
+        return answer && AnswerAgrees(*answer);
     };
 }
 
@@ -276,9 +282,13 @@ int RunChosen(const CommonOptions& options, ConnectionWords words, const ChosenC
                     &stopRequested,
                     connection->adaptersFixed,
                     connection->busStays};
+    context.busNode = connection->sharedBus.value_or(std::string());
+    if (isatty(STDIN_FILENO) == 1) {
+        context.ask = AskOnTerminal;
+    }
     CatchStopSignals();
     if (consent == WritePermission::Ask) {
-        context.confirmWrite = AskOnTerminal(*connection->sharedBus);
+        context.confirmWrite = AskBeforeWriting(*connection->sharedBus);
     }
     return static_cast<int>(chosen.run(context));
 }

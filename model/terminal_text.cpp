@@ -63,6 +63,17 @@ std::string Escaped(char32_t c) {
 
 }  // namespace
 
+bool IsUtf8(std::string_view text) {
+    while (!text.empty()) {
+        const auto decoded = Decode(text);
+        if (!decoded) {
+            return false;
+        }
+        text.remove_prefix(decoded->second);
+    }
+    return true;
+}
+
 bool NeedsEscape(char32_t c) {
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
         return true;

@@ -6,6 +6,9 @@
 
 namespace tmv14 {
 
+// Whether `text` is valid UTF-8 throughout.
+bool IsUtf8(std::string_view text);
+
 // Whether a character would act on a terminal instead of showing: control and format
 // characters and the line and paragraph separators: Qt's categories, kept without Qt so that
 // tmv14ctl and the dialog program escape alike.

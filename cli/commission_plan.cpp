@@ -1,0 +1,276 @@
+#include <algorithm>
+#include <array>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "cli/adapter_session.h"
+#include "cli/bench.h"
+#include "cli/command_output.h"
+#include "cli/commission.h"
+#include "cli/commission_record.h"
+#include "cli/plan.h"
+#include "model/language.h"
+#include "model/terminal_text.h"
+
+namespace tmv14::cli {
+namespace {
+
+using nlohmann::json;
+
+// What comes after a gateway: the same row again, the next row, or the end of the run.
+enum class Then { SameRow, NextRow, Quit };
+
+// What an answer to the question after a failure asks for; none for an answer that is none.
+std::optional<Then> ChoiceOf(std::string answer) {
+    std::erase_if(answer, [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
+    std::ranges::transform(answer, answer.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (std::string_view again : {"", "r", "retry", "again", "e", "erneut"}) {
+        if (answer == again) {
+            return Then::SameRow;
+        }
+    }
+    for (std::string_view skip : {"s", "skip", "ü", "\xc3\x9c", "u", "überspringen"}) {
+        if (answer == skip) {
+            return Then::NextRow;
+        }
+    }
+    for (std::string_view quit : {"q", "quit", "b", "beenden"}) {
+        if (answer == quit) {
+            return Then::Quit;
+        }
+    }
+    return std::nullopt;
+}
+
+// A plan's rows taken in turn at the bench, each reported on the record before it is printed.
+class PlanRun {
+public:
+    PlanRun(Context& context, const Plan& plan, std::optional<CommissionRecord>& record)
+        : context_(context), plan_(plan), record_(record), bench_(context) {
+        for (const PlanRow& row : plan.rows) {
+            if (!record || !record->Verified().contains(row.label)) {
+                left_.push_back(&row);
+            }
+        }
+    }
+
+    ExitCode Run() {
+        if (left_.empty()) {
+            return Finished();
+        }
+        if (left_.size() < plan_.rows.size()) {
+            Say({"going on at line " + RowName(*left_.front()) + ": the record has " +
+                     Verified() + " as verified",
+                 "weiter in Zeile " + RowName(*left_.front()) + ": der Bericht hat " + Verified() +
+                     " als verifiziert"});
+        }
+        if (context_.adaptersFixed && left_.size() > 1) {
+            json document;
+            return Finish(context_, document, ExitCode::Usage,
+                          std::to_string(left_.size()) +
+                              " gateways to go, but the simulated adapter is never swapped; "
+                              "--simulate=bench=LIST simulates a bench of adapters");
+        }
+        std::optional<ExitCode> ended;
+        Announce(*left_.front());
+        for (std::size_t next = 0; next < left_.size() && !ended && !StopAsked(context_);) {
+            const PlanRow& row = *left_[next];
+            if (!bench_.AwaitAdapter()) {
+                break;
+            }
+            const BenchTurn turn = bench_.Take(row.block, row.address);
+            ended = Conclude(row, turn);
+            if (ended || turn.stopped || StopAsked(context_)) {
+                context_.adapter.CloseAdapter(turn.connected.handle);
+                break;
+            }
+            const Then then =
+                *turn.outcome == ExitCode::Success ? Then::NextRow : AskAfter(row, turn);
+            if (then == Then::Quit) {
+                ended = *turn.outcome;
+            } else if (then == Then::NextRow && ++next < left_.size()) {
+                Announce(*left_[next]);
+                if (!bench_.AwaitNext(turn.connected, left_[next]->address)) {
+                    next = left_.size();
+                }
+            }
+            context_.adapter.CloseAdapter(turn.connected.handle);
+        }
+        return Summary(ended);
+    }
+
+private:
+    // Records and prints what the turn came to; ends the run when it cannot go on.
+    std::optional<ExitCode> Conclude(const PlanRow& row, const BenchTurn& turn) {
+        if (turn.stopped) {
+            return std::nullopt;
+        }
+        if (!turn.outcome) {
+            json document;
+            return Finish(context_, document, ExitCode::Usage, std::string(NotConfirmed));
+        }
+        tally_.Count(*turn.outcome);
+        const std::optional<I2cAddress> gateway = turn.connected.gateway;
+        const RecordRow line{row.label,
+                             LocalTime(),
+                             bench_.AdapterName(),
+                             gateway ? AddressText(*gateway) : std::string(),
+                             HexBytes(row.block),
+                             BlockLine(row.block, context_.language),
+                             std::string(OutcomeName(*turn.outcome))};
+        std::string error;
+        if (record_ && !record_->Append(line, error)) {
+            json document;
+            return Finish(context_, document, ExitCode::FileError,
+                          error + "; " + row.label + "'s gateway came to " + line.outcome +
+                              " but is not recorded");
+        }
+        if (*turn.outcome == ExitCode::Success) {
+            verified_.push_back(&row);
+        }
+        if (context_.json) {
+            json document = line.Json();
+            document["line"] = row.line;
+            document["exitCode"] = static_cast<int>(*turn.outcome);
+            context_.out << document.dump() << std::endl;
+        } else {
+            context_.out << line.time << "  " << EscapeForTerminal(row.label) << "  "
+                         << (gateway ? line.address : std::string("-   ")) << "  " << line.outcome
+                         << std::endl;
+        }
+        return std::nullopt;
+    }
+
+    Then AskAfter(const PlanRow& row, const BenchTurn& turn) {
+        if (!context_.ask) {
+            return Then::Quit;
+        }
+        const std::string what =
+            "tmv14ctl: " + EscapeForTerminal(row.label) + ": " +
+            std::string(ExitCodeMeaning(*turn.outcome)) + ". ";
+        const LanguageTexts question{
+            "Enter tries again, s skips this gateway, q quits: ",
+            "Eingabe versucht es erneut, ü überspringt dieses Gateway, b beendet: "};
+        while (true) {
+            const auto answer = context_.ask(what + std::string(question(context_.language)));
+            if (!answer || StopAsked(context_)) {
+                return Then::Quit;
+            }
+            if (const auto choice = ChoiceOf(*answer)) {
+                return *choice;
+            }
+        }
+    }
+
+    ExitCode Finished() {
+        const std::size_t rows = plan_.rows.size();
+        if (context_.json) {
+            json document = {{"planRows", rows}, {"verified", rows}, {"finished", true}};
+            return Finish(context_, document, ExitCode::Success);
+        }
+        Say({"the record has all " + std::to_string(rows) +
+                 " rows as verified: the plan is finished",
+             "der Bericht hat alle " + std::to_string(rows) +
+                 " Zeilen als verifiziert: der Plan ist fertig"});
+        return ExitCode::Success;
+    }
+
+    ExitCode Summary(std::optional<ExitCode> ended) {
+        const std::size_t rows = plan_.rows.size();
+        const std::size_t verified = rows - left_.size() + verified_.size();
+        const bool finished = verified == rows;
+        ExitCode code = ended.value_or(finished            ? ExitCode::Success
+                                       : StopAsked(context_) ? ExitCode::Interrupted
+                                                             : ExitCode::SomeGatewaysFailed);
+        if (context_.json) {
+            json document = {{"planRows", rows}, {"verified", verified}, {"finished", finished}};
+            tally_.AddTo(document);
+            document["exitCode"] = static_cast<int>(code);
+            context_.out << document.dump() << std::endl;
+        } else {
+            context_.out << tally_.Line() << '\n';
+        }
+        if (finished) {
+            Say({"all " + std::to_string(rows) + " rows verified: the plan is finished",
+                 "alle " + std::to_string(rows) + " Zeilen verifiziert: der Plan ist fertig"});
+        } else if (const PlanRow* first = FirstLeft()) {
+            const std::string count = std::to_string(verified) + "/" + std::to_string(rows);
+            Say({count + " rows verified; the next is line " + RowName(*first),
+                 count + " Zeilen verifiziert; die nächste ist Zeile " + RowName(*first)});
+        }
+        return code;
+    }
+
+    const PlanRow* FirstLeft() const {
+        for (const PlanRow* row : left_) {
+            if (std::ranges::find(verified_, row) == verified_.end()) {
+                return row;
+            }
+        }
+        return nullptr;
+    }
+
+    std::string Verified() const {
+        return std::to_string(plan_.rows.size() - left_.size()) + "/" +
+               std::to_string(plan_.rows.size());
+    }
+
+    static std::string RowName(const PlanRow& row) {
+        return std::to_string(row.line) + " (" + EscapeForTerminal(row.label) + ")";
+    }
+
+    // What the person at the bench does next, before the bench waits for it.
+    void Announce(const PlanRow& row) {
+        const std::string named =
+            EscapeForTerminal(row.label) + " (" + EscapeForTerminal(row.configName) + ")";
+        Say({"next: " + named + ": connect its gateway",
+             "als Nächstes: " + named + ": sein Gateway anschließen"});
+    }
+
+    // A word for the person at the bench, in the user's language.
+    void Say(const std::array<std::string, 2>& texts) {
+        context_.err << "tmv14ctl: " << texts[context_.language == LanguageGerman ? 1 : 0]
+                     << '\n';
+    }
+
+    Context& context_;
+    const Plan& plan_;
+    std::optional<CommissionRecord>& record_;
+    Bench bench_;
+    Tally tally_;
+    std::vector<const PlanRow*> left_;      // the rows not verified when the run began
+    std::vector<const PlanRow*> verified_;  // of those, the ones verified since
+};
+
+}  // namespace
+
+ExitCode CommissionPlan(Context& context, const std::filesystem::path& planPath,
+                        const std::optional<std::filesystem::path>& recordPath) {
+    json document;
+    std::vector<std::string> problems;
+    const auto plan = LoadPlan(planPath, problems);
+    if (!plan) {
+        if (context.json) {
+            document["problems"] = problems;
+        } else {
+            for (const std::string& problem : problems) {
+                context.err << "tmv14ctl: " << EscapeForTerminal(problem, std::string::npos)
+                            << '\n';
+            }
+        }
+        return Finish(context, document, ExitCode::FileError,
+                      "nothing written: the plan has " + std::to_string(problems.size()) +
+                          (problems.size() == 1 ? " fault" : " faults"));
+    }
+    std::string error;
+    std::optional<CommissionRecord> record =
+        recordPath ? CommissionRecord::Open(*recordPath, *plan, error) : std::nullopt;
+    if (recordPath && !record) {
+        return Finish(context, document, ExitCode::FileError, error);
+    }
+    return PlanRun(context, *plan, record).Run();
+}
+
+}  // namespace tmv14::cli
