@@ -114,8 +114,13 @@ void TakeRow(const CsvRecord& record, const std::map<Column, std::size_t>& colum
     }
     std::string error;
     std::vector<std::string> outside;
-    const auto config = LoadConfigFile(plan.path.parent_path() / row.configName, error, &outside);
-    if (!config) {
+    const std::filesystem::path config = plan.path.parent_path() / row.configName;
+    const auto settings = LoadConfigFile(config, error, &outside);
+    if (!settings) {
+        // Named as the plan names it: the plan's folder is known already.
+        if (error.starts_with(config.string() + ": ")) {
+            error.replace(0, config.string().size(), row.configName);
+        }
         problems.push_back(where + named + error);
         return;
     }
@@ -123,7 +128,7 @@ void TakeRow(const CsvRecord& record, const std::map<Column, std::size_t>& colum
         problems.push_back(where + named + outside.front());
         return;
     }
-    row.block = EncodeRegisterBlock(*config);
+    row.block = EncodeRegisterBlock(*settings);
     plan.rows.push_back(std::move(row));
 }
 
