@@ -32,7 +32,8 @@ const QString CorridorBytes = QStringLiteral("01 18 00 00");  // mode=1: ON/OFF 
 // The plan's folder: the .cfg files a plan names, and the plan and record themselves.
 class Folder {
 public:
-    Folder() {
+    explicit Folder(const QString& under = QDir::tempPath())
+        : dir_(under + "/test_commission_plan-XXXXXX") {
         Put("office.cfg", OfficeFile);
         Put("corridor.cfg", QByteArray(OfficeFile).replace("mode=4", "mode=1"));
         Put("outside.cfg", QByteArray(OfficeFile).replace("mode=4", "mode=12"));
@@ -420,7 +421,11 @@ void TestCommissionPlan::tornLastRowDropped() {
 // Killed at random points while it appends rows long enough for a kill to cut a write short:
 // each row it reported is there whole, and no row is torn.
 void TestCommissionPlan::killedWhileRecordingLosesNoRow() {
-    Folder folder;
+    // In memory a kill finds the child in its writes, not waiting for the disk.
+    if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
+        QSKIP("no /dev/shm to keep the record in memory");
+    }
+    Folder folder(QStringLiteral("/dev/shm"));
     folder.Put("plan.csv", "label,config\nA,office.cfg\nB,office.cfg\n");
     std::vector<std::string> problems;
     const auto plan = cli::LoadPlan(folder.Plan(), problems);
@@ -428,7 +433,8 @@ void TestCommissionPlan::killedWhileRecordingLosesNoRow() {
     const std::string settings(256 * 1024, 'x');
     std::mt19937 random(7);
     int reported = 0;
-    for (int kill = 0; kill < 60; ++kill) {
+    int torn = 0;
+    for (int kill = 0; kill < 120; ++kill) {
         int pipeEnds[2];
         QVERIFY(pipe(pipeEnds) == 0);
         const pid_t child = fork();
@@ -436,31 +442,37 @@ void TestCommissionPlan::killedWhileRecordingLosesNoRow() {
             close(pipeEnds[0]);
             std::string error;
             auto record = cli::CommissionRecord::Open(folder.Record(), *plan, error);
-            for (int row = 0; record; ++row) {
+            // Opened: the kill is to come while it appends.
+            if (!record || write(pipeEnds[1], "o", 1) != 1) {
+                _exit(1);
+            }
+            for (int row = 0;; ++row) {
                 const cli::RecordRow line{row % 2 ? "A" : "B", "t", "a", "0x10",
                                           "34 18 85 8A",       settings, "verified"};
                 if (!record->Append(line, error) || write(pipeEnds[1], "r", 1) != 1) {
-                    break;
+                    _exit(1);
                 }
             }
-            _exit(1);
         }
         close(pipeEnds[1]);
-        usleep(std::uniform_int_distribution<useconds_t>(0, 30000)(random));
+        char mark = 0;
+        QVERIFY(read(pipeEnds[0], &mark, 1) == 1 && mark == 'o');
+        usleep(std::uniform_int_distribution<useconds_t>(0, 2000)(random));
         ::kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
-        char mark;
         while (read(pipeEnds[0], &mark, 1) == 1) {
             ++reported;
         }
         close(pipeEnds[0]);
+        torn += folder.Get("record.csv").endsWith("\r\n") ? 0 : 1;
     }
-    QVERIFY(reported > 0);
+    qInfo("%d rows reported, %d kills cut a row", reported, torn);
+    QVERIFY(reported > 0 && torn > 0);
     std::string error;
     QVERIFY2(cli::CommissionRecord::Open(folder.Record(), *plan, error), error.c_str());
     // A row may be on the disk and the kill come before it was reported, once per kill.
     const auto rows = folder.RecordRows();
-    QVERIFY2(int(rows.size()) >= reported && int(rows.size()) <= reported + 60,
+    QVERIFY2(int(rows.size()) >= reported && int(rows.size()) <= reported + 120,
              qPrintable(QString("%1 rows, %2 reported").arg(rows.size()).arg(reported)));
     for (const auto& row : rows) {
         QCOMPARE(row.size(), std::size_t(7));
