@@ -144,7 +144,7 @@ private slots:
     void recordsThatAreNotThisPlansRefused_data();
     void recordsThatAreNotThisPlansRefused();
     void tornLastRowDropped();
-    void killedWhileRecordingLosesNoRow();
+    void killedRunsLoseNoRow();
     void toolPrintsJsonLines();
 };
 
@@ -418,66 +418,53 @@ void TestCommissionPlan::tornLastRowDropped() {
     }
 }
 
-// Killed at random points while it appends rows long enough for a kill to cut a write short:
-// each row it reported is there whole, and no row is torn.
-void TestCommissionPlan::killedWhileRecordingLosesNoRow() {
-    // In memory a kill finds the child in its writes, not waiting for the disk.
-    if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
-        QSKIP("no /dev/shm to keep the record in memory");
+// tmv14ctl killed at random points of a plan and started again until the plan is finished:
+// every gateway it reported is in the record, whole, and each is verified exactly once.
+void TestCommissionPlan::killedRunsLoseNoRow() {
+    Folder folder;
+    QByteArray plan = "label,config\n";
+    QStringList labels;
+    for (int row = 1; row <= 30; ++row) {
+        labels << QString("Room %1").arg(row);
+        plan += labels.last().toUtf8() + ",office.cfg\n";
     }
-    Folder folder(QStringLiteral("/dev/shm"));
-    folder.Put("plan.csv", "label,config\nA,office.cfg\nB,office.cfg\n");
-    std::vector<std::string> problems;
-    const auto plan = cli::LoadPlan(folder.Plan(), problems);
-    QVERIFY(plan);
-    const std::string settings(256 * 1024, 'x');
+    folder.Put("plan.csv", plan);
+    const QString bench = "--simulate=bench=" + QStringList(labels.size(), "ok").join('+');
     std::mt19937 random(7);
-    int reported = 0;
-    int torn = 0;
-    for (int kill = 0; kill < 120; ++kill) {
-        int pipeEnds[2];
-        QVERIFY(pipe(pipeEnds) == 0);
-        const pid_t child = fork();
-        if (child == 0) {
-            close(pipeEnds[0]);
-            std::string error;
-            auto record = cli::CommissionRecord::Open(folder.Record(), *plan, error);
-            // Opened: the kill is to come while it appends.
-            if (!record || write(pipeEnds[1], "o", 1) != 1) {
-                _exit(1);
-            }
-            for (int row = 0;; ++row) {
-                const cli::RecordRow line{row % 2 ? "A" : "B", "t", "a", "0x10",
-                                          "34 18 85 8A",       settings, "verified"};
-                if (!record->Append(line, error) || write(pipeEnds[1], "r", 1) != 1) {
-                    _exit(1);
-                }
-            }
+    QStringList reported;
+    int runs = 0;
+    for (bool finished = false; !finished && runs < 200; ++runs) {
+        QProcess tool;
+        tool.setWorkingDirectory(folder.Path(""));
+        tool.start(QCoreApplication::applicationDirPath() + "/tmv14ctl",
+                   {bench, "commission", "--plan", "plan.csv", "--record", "record.csv"});
+        QVERIFY(tool.waitForStarted());
+        const int delay = std::uniform_int_distribution<int>(0, 150)(random);
+        finished = tool.waitForFinished(delay) && tool.exitCode() == 0;
+        if (!finished) {
+            ::kill(static_cast<pid_t>(tool.processId()), SIGKILL);
+            tool.waitForFinished();
         }
-        close(pipeEnds[1]);
-        char mark = 0;
-        QVERIFY(read(pipeEnds[0], &mark, 1) == 1 && mark == 'o');
-        usleep(std::uniform_int_distribution<useconds_t>(0, 2000)(random));
-        ::kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        while (read(pipeEnds[0], &mark, 1) == 1) {
-            ++reported;
+        static const QRegularExpression verified(QStringLiteral("^\\S+  (.+)  0x10  verified$"),
+                                                 QRegularExpression::MultilineOption);
+        auto lines = verified.globalMatch(QString::fromUtf8(tool.readAllStandardOutput()));
+        while (lines.hasNext()) {
+            reported << lines.next().captured(1);
         }
-        close(pipeEnds[0]);
-        torn += folder.Get("record.csv").endsWith("\r\n") ? 0 : 1;
     }
-    qInfo("%d rows reported, %d kills cut a row", reported, torn);
-    QVERIFY(reported > 0 && torn > 0);
-    std::string error;
-    QVERIFY2(cli::CommissionRecord::Open(folder.Record(), *plan, error), error.c_str());
-    // A row may be on the disk and the kill come before it was reported, once per kill.
+    QVERIFY2(runs > 2, "the kills came too late to cut any run");
     const auto rows = folder.RecordRows();
-    QVERIFY2(int(rows.size()) >= reported && int(rows.size()) <= reported + 120,
-             qPrintable(QString("%1 rows, %2 reported").arg(rows.size()).arg(reported)));
+    QStringList recorded;
     for (const auto& row : rows) {
         QCOMPARE(row.size(), std::size_t(7));
-        QVERIFY(row[5] == settings && row[6] == "verified");
+        QCOMPARE(row[6], "verified");
+        recorded << QString::fromStdString(row[0]);
     }
+    QCOMPARE(recorded, labels);
+    for (const QString& label : reported) {
+        QVERIFY2(recorded.contains(label), qPrintable(label));
+    }
+    qInfo("%d runs, %lld gateways reported", runs, reported.size());
 }
 
 // Through the program: --json gives each record row as a line, the summary last.

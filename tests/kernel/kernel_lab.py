@@ -335,6 +335,11 @@ TABLE = [
      "echo \"$(grep -c 'smbus write i2c block' err) register write,"
      " $(grep ' smbus ' err | grep -vc ' 10 smbus ') transfers elsewhere\"; (exit $rc)",
      r"0x10  verified\n1 gateway: 1 verified\n1 register write, 0 transfers elsewhere$", 0),
+    ("REPRO bus bench stderr", "stub chip_addr=0x08,0x10",
+     WRITE_CFG + "tmv14ctl --bus=$bus --address=0x10 commission office.cfg --count 2 </dev/null > out 2> err &\n"
+     "pid=$!; await 'waiting for the next gateway' err; sleep 5\n"
+     "kill -INT $pid; wait $pid; rc=$?; cat out; cat err; (exit $rc)",
+     r"XXX", 0),
     # The dialog in a window on the guest's X server, its device watch on the guest's udev.
     ("the dialog connects, reads and writes", A70 + "," + HELD,
      "/lab/dialog connect-read-write && tmv14ctl read",
