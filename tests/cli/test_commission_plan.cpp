@@ -418,8 +418,9 @@ void TestCommissionPlan::tornLastRowDropped() {
     }
 }
 
-// tmv14ctl killed at random points of a plan and started again until the plan is finished:
-// every gateway it reported is in the record, whole, and each is verified exactly once.
+// tmv14ctl killed the moment it has reported one to three gateways, and started again until the
+// plan is finished: every gateway it reported is in the record by then, rows are whole, and each
+// gateway is verified exactly once.
 void TestCommissionPlan::killedRunsLoseNoRow() {
     Folder folder;
     QByteArray plan = "label,config\n";
@@ -430,29 +431,45 @@ void TestCommissionPlan::killedRunsLoseNoRow() {
     }
     folder.Put("plan.csv", plan);
     const QString bench = "--simulate=bench=" + QStringList(labels.size(), "ok").join('+');
+    static const QRegularExpression verified(QStringLiteral("^\\S+  (.+)  0x10  verified$"));
     std::mt19937 random(7);
     QStringList reported;
     int runs = 0;
-    for (bool finished = false; !finished && runs < 200; ++runs) {
+    for (bool finished = false; !finished && runs < 100; ++runs) {
         QProcess tool;
         tool.setWorkingDirectory(folder.Path(""));
         tool.start(QCoreApplication::applicationDirPath() + "/tmv14ctl",
                    {bench, "commission", "--plan", "plan.csv", "--record", "record.csv"});
         QVERIFY(tool.waitForStarted());
-        const int delay = std::uniform_int_distribution<int>(0, 150)(random);
-        finished = tool.waitForFinished(delay) && tool.exitCode() == 0;
-        if (!finished) {
-            ::kill(static_cast<pid_t>(tool.processId()), SIGKILL);
-            tool.waitForFinished();
+        // Taken now: a finished process has none, and kill(0) would end the test's own group.
+        const auto pid = static_cast<pid_t>(tool.processId());
+        const int killAt = std::uniform_int_distribution<int>(1, 3)(random);
+        for (int seen = 0; seen < killAt && !finished;) {
+            if (tool.canReadLine() || tool.waitForReadyRead(10000)) {
+                while (tool.canReadLine()) {
+                    const auto match = verified.match(QString::fromUtf8(tool.readLine()).trimmed());
+                    if (match.hasMatch()) {
+                        reported << match.captured(1);
+                        ++seen;
+                    }
+                }
+            } else {
+                finished = tool.state() == QProcess::NotRunning;
+                QVERIFY2(finished, "no line for 10 s");
+            }
         }
-        static const QRegularExpression verified(QStringLiteral("^\\S+  (.+)  0x10  verified$"),
-                                                 QRegularExpression::MultilineOption);
-        auto lines = verified.globalMatch(QString::fromUtf8(tool.readAllStandardOutput()));
-        while (lines.hasNext()) {
-            reported << lines.next().captured(1);
+        if (!finished) {
+            ::kill(pid, SIGKILL);
+        }
+        tool.waitForFinished();
+        QStringList recorded;
+        for (const auto& row : folder.RecordRows()) {
+            recorded << QString::fromStdString(row[0]);
+        }
+        for (const QString& label : reported) {
+            QVERIFY2(recorded.contains(label), qPrintable(label + " reported, not recorded"));
         }
     }
-    QVERIFY2(runs > 2, "the kills came too late to cut any run");
     const auto rows = folder.RecordRows();
     QStringList recorded;
     for (const auto& row : rows) {
@@ -461,10 +478,7 @@ void TestCommissionPlan::killedRunsLoseNoRow() {
         recorded << QString::fromStdString(row[0]);
     }
     QCOMPARE(recorded, labels);
-    for (const QString& label : reported) {
-        QVERIFY2(recorded.contains(label), qPrintable(label));
-    }
-    qInfo("%d runs, %lld gateways reported", runs, reported.size());
+    QVERIFY(runs > 10);
 }
 
 // Through the program: --json gives each record row as a line, the summary last.
