@@ -269,18 +269,22 @@ cutsave() {
 }
 fails=0
 """
-# The saves over an old file and over none, each cut at a random moment from two thirds of the
-# time a save takes, measured first, to past its end: the file is written at the end, and cuts
-# on both sides of that end show the moments bracket it.
+# The saves, over an old file and over none by turns, are cut ever closer to the moment the
+# program ends, where it writes the file: a cut that came after the end moves the next one
+# earlier, one that came before moves it later, by steps that shrink by a third; the first is
+# as long after the start as a save takes, measured first.
 CUT_DURING_SAVE = r"""began=$(cut -d' ' -f1 /proc/uptime | tr -d .)
 for n in 1 2 3; do $SAVE /mnt/disk/took.cfg > /dev/null; done
-took=$(( ($(cut -d' ' -f1 /proc/uptime | tr -d .) - began) * 10000 / 3 ))
-during=0 after=0
-for old in old none; do
-    for twelfth in 8 9 10 12; do
-        cutsave $old $(( took * (twelfth * 10 + RANDOM % 10) / 120 )) || fails=$((fails + 1))
-        [ $when = after ] && after=$((after + 1)) || during=$((during + 1))
-    done
+delay=$(( ($(cut -d' ' -f1 /proc/uptime | tr -d .) - began) * 10000 / 3 ))
+step=$((delay / 3)) during=0 after=0
+for old in old none old none old none old none; do
+    cutsave $old $((delay + RANDOM % 5000)) || fails=$((fails + 1))
+    if [ $when = after ]; then
+        after=$((after + 1)) delay=$((delay - step))
+    else
+        during=$((during + 1)) delay=$((delay + step))
+    fi
+    step=$((step * 2 / 3))
 done
 echo "$during cuts during a save, $after after it, $fails failed"; [ $fails = 0 ]"""
 CUT_DURING_SAVED = r"^[1-9] cuts during a save, [1-9] after it, 0 failed$"
