@@ -5,7 +5,8 @@ Builds an initramfs in the work folder (busybox, the kernel modules, udevd, the 
 rule, tmv14ctl and the adapter emulator with their libraries), boots the kernel once and
 runs the table of scenarios one after the other through the serial console. The emulator makes
 the adapter a uhid device or a USB gadget on dummy_hcd, so the program goes through hidraw,
-hidapi and udev as on a real machine; i2c-stub stands in for a Linux I2C bus. The guest mounts
+hidapi and udev as on a real machine; i2c-stub stands in for a Linux I2C bus, and an ext4 file
+system on device-mapper's flakey target for a disk that loses power. The guest mounts
 the host's root file system read-only at /host; the dialog runs in it under Xvfb, driven by
 dialog_in_guest.py.
 
@@ -38,15 +39,18 @@ READY = "@@lab-ready"
 KVM_FAILED = "KVM internal error"
 END = "@@lab-end"
 RC = "@@lab-rc"
+# The guest's terminal reads a line of at most this many bytes, its newline included.
+CONSOLE_LINE = 4096
 MODULES = ["uhid", "usbhid", "hid-generic", "dummy_hcd", "libcomposite", "usb_f_hid", "i2c-dev",
-           "i2c-stub", "virtio_pci", "9pnet_virtio", "9p"]
+           "i2c-stub", "virtio_pci", "9pnet_virtio", "9p", "loop", "dm-flakey", "ext4"]
 UDEV_RULES = ["50-udev-default.rules", "60-i2c-tools.rules", "70-uaccess.rules", "71-seat.rules",
               "73-seat-late.rules"]
 I2C_TOOLS = ["i2cget", "i2cset", "i2cdetect", "i2ctransfer"]
 # What the lab runs on the host, by the package that brings it.
 HOST_TOOLS = {"qemu-system-x86_64": "qemu-system-x86", "busybox": "busybox-static",
               "udevadm": "udev", "modprobe": "kmod", "depmod": "kmod", "cpio": "cpio",
-              "script": "bsdutils", **{tool: "i2c-tools" for tool in I2C_TOOLS}}
+              "script": "bsdutils", "dmsetup": "dmsetup", "mkfs.ext4": "e2fsprogs",
+              **{tool: "i2c-tools" for tool in I2C_TOOLS}}
 # A normal user's PATH lacks the sbin folders, where Debian puts kmod's and i2c-tools' commands.
 TOOL_PATH = os.pathsep.join([os.environ.get("PATH", os.defpath), "/usr/sbin", "/sbin"])
 KERNEL_CACHE = os.path.join(os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"),
@@ -143,6 +147,58 @@ gone() {
         usleep 100000
     done
 }
+# ended PID: whether PID has exited.
+ended() {
+    ! grep -q '^State:[[:space:]]*[^Z]' /proc/$1/status 2>/dev/null
+}
+# powerdisk: a fresh ext4 file system mounted with the default options at /mnt/disk, on a loop
+# device over a file in RAM through device-mapper, whose table powercut swaps.
+powerdisk() {
+    diskgone
+    # ext4 asks for crc32c through /sbin/modprobe, which the guest does not have.
+    for module in loop dm-flakey crc32c_generic ext4; do modprobe $module; done
+    # Unsynced data stays in the page cache, never written back on a timer before a cut comes.
+    echo 360000 > /proc/sys/vm/dirty_expire_centisecs
+    echo 360000 > /proc/sys/vm/dirty_writeback_centisecs
+    truncate -s 32M /tmp/power.img
+    # Initialised now: no background writer touches the disk while it is cut.
+    mkfs.ext4 -q -F -E lazy_itable_init=0,lazy_journal_init=0 /tmp/power.img || exit 99
+    loop=$(losetup -f) && losetup $loop /tmp/power.img || exit 99
+    sectors=$(blockdev --getsz $loop)
+    dm create power --table "0 $sectors linear $loop 0" || exit 99
+    disk=/dev/$(dm info -c --noheadings -o blkdevname power)
+    mkdir -p /mnt/disk && mount -t ext4 $disk /mnt/disk || exit 99
+}
+# dm: dmsetup without waiting for udev, which has no rules for device-mapper in the guest.
+dm() {
+    dmsetup --noudevsync "$@"
+}
+# powertable TARGET: the disk's device-mapper target from now on.
+powertable() {
+    # --nolockfs: the file system is not synced first, as a power cut would not sync it.
+    dm suspend --nolockfs power && dm load power --table "0 $sectors $1" && dm resume power ||
+        exit 99
+}
+# powercut [PID...]: the power fails now: every write that has not reached the disk is lost
+# from here on; the PIDs are killed, and the disk comes back at /mnt/disk with what it holds.
+powercut() {
+    powertable "flakey $loop 0 0 1 1 drop_writes"
+    for pid; do kill -9 $pid 2>/dev/null; wait $pid 2>/dev/null; done
+    umount /mnt/disk || exit 99
+    powertable "linear $loop 0"
+    # What is read next comes from the disk, not from pages the lost writes left in the cache.
+    echo 3 > /proc/sys/vm/drop_caches
+    mount -t ext4 $disk /mnt/disk || exit 99
+}
+# diskgone: the disk of powerdisk is taken down, also one a failed step left.
+diskgone() {
+    umount /mnt/disk 2>/dev/null
+    dm remove power 2>/dev/null
+    for node in $(losetup -a | sed -n 's,^\(/dev/loop[0-9]*\):.*/tmp/power.img.*,\1,p'); do
+        losetup -d $node
+    done
+    rm -f /tmp/power.img
+}
 # The emulators stop; the step waits until their devices have gone.
 cleanup() {
     for pid in $emulators; do kill $pid 2>/dev/null; done
@@ -150,6 +206,7 @@ cleanup() {
     rmmod i2c-stub 2>/dev/null
     while [ -n "$(ls /sys/class/hidraw)" ]; do usleep 10000; done
     udevadm settle
+    diskgone
 }
 """
 
@@ -172,6 +229,10 @@ scene=-1
 CFG_HEX = "04 0C 03 8A"
 HELD = "registers=04+0C+03+8A"
 WRITE_CFG = "cat > office.cfg <<'EOF'\n%sEOF\n" % CFG
+# A plan of three rooms, the second with its own .cfg, each at its own address on a bus.
+PLAN = WRITE_CFG + ("rm -f record.csv; sed 's/^address=6$/address=7/' office.cfg > corridor.cfg\n"
+                    "printf 'label,config,address\\nRoom 1,office.cfg,0x10\\n"
+                    "Room 2,corridor.cfg,0x11\\nRoom 3,office.cfg,0x12\\n' > plan.csv\n")
 F1 = "--f1 on-off-1,device=5 --f2 go-to-scene,scene=3,group=2"
 F1_HEX = "03 0A 34 84"
 SUMMARY = r"\d+ gateways?: [^\n]*$"
@@ -180,6 +241,103 @@ CTRL_C_WRITE = ("tmv14ctl --trace write %s > out 2> trace &\npid=$!; await ' 02 
                 "kill -INT $pid; wait $pid; rc=$?; cat out; grep -v ' handle ' trace; (exit $rc)"
                 % F1)
 CTRL_C_WRITTEN = r"written and verified\n[\s\S]*stopped once the write had been sent and checked"
+
+# cutsave old|none end|MICROSECONDS: tmv14ctl saves new.cfg's settings over old.cfg (or where no
+# file is) on the power-cut disk, and the power fails once the save has ended or that long after
+# it started; fails unless the disk then holds old.cfg, new.cfg or no file whole, and new.cfg when
+# the save had ended. Each cut comes well within ext4's 5 s journal commit, so only the program's
+# own fsyncs can have put the new file on the disk.
+CUT_SAVE = r"""SAVE='tmv14ctl --simulate=registers=04+0C+03+8A read --save'
+rm -f new.cfg; $SAVE new.cfg > /dev/null && sed 's/^group=5$/group=9/' new.cfg > old.cfg
+! cmp -s old.cfg new.cfg || exit 99
+cutsave() {
+    rm -f /mnt/disk/office.cfg
+    [ $1 = none ] || cp old.cfg /mnt/disk/office.cfg
+    sync
+    $SAVE /mnt/disk/office.cfg > /dev/null 2>&1 &
+    pid=$! rc= when=during
+    if [ $2 = end ]; then
+        wait $pid; rc=$? when=after
+    else
+        # ash may have reaped it already: then it has ended too.
+        usleep $2; kill -STOP $pid 2>/dev/null
+        ! ended $pid || { wait $pid; rc=$? when=after; }
+    fi
+    powercut $pid
+    if cmp -s /mnt/disk/office.cfg new.cfg; then held=new
+    elif [ ! -e /mnt/disk/office.cfg ]; then held=none
+    elif cmp -s /mnt/disk/office.cfg old.cfg; then held=old
+    else held="a broken file of $(wc -c < /mnt/disk/office.cfg) bytes"; fi
+    echo "cut $when the save over $1 ($2): $held"
+    case "$when/$rc/$held" in after/0/new|during//new|during//$1) ;; *) return 1 ;; esac
+}
+fails=0
+"""
+# The saves, over an old file and over none by turns, are cut ever closer to the moment the
+# program ends, where it writes the file: a cut that came after the end moves the next one
+# earlier, one that came before moves it later, by steps that shrink by a third; the first is
+# as long after the start as a save takes, measured first.
+CUT_DURING_SAVE = r"""began=$(cut -d' ' -f1 /proc/uptime | tr -d .)
+for n in 1 2 3; do $SAVE /mnt/disk/took.cfg > /dev/null; done
+delay=$(( ($(cut -d' ' -f1 /proc/uptime | tr -d .) - began) * 10000 / 3 ))
+step=$((delay / 3)) during=0 after=0
+for old in old none old none old none old none; do
+    cutsave $old $((delay + RANDOM % 5000)) || fails=$((fails + 1))
+    if [ $when = after ]; then
+        after=$((after + 1)) delay=$((delay - step))
+    else
+        during=$((during + 1)) delay=$((delay + step))
+    fi
+    step=$((step * 2 / 3))
+done
+echo "$during cuts during a save, $after after it, $fails failed"; [ $fails = 0 ]"""
+CUT_DURING_SAVED = r"^[1-9] cuts during a save, [1-9] after it, 0 failed$"
+# The record of commission --plan, cut once 1, 2 and 3 gateways were printed as verified: each
+# of them has one whole row ending in verified, and no row is torn. Its stdout lines come only
+# once their rows are durable, so a snapshot of them taken before the cut is what must be there.
+CUT_RECORD = WRITE_CFG + r"""cat > plan.csv <<'PLAN'
+label,config
+Room 1,office.cfg
+Room 2,office.cfg
+Room 3,office.cfg
+PLAN
+problem() { problems="${problems:+$problems; }$1"; }
+fails=0
+for k in 1 2 3; do
+    rm -f /mnt/disk/record.csv; sync
+    tmv14ctl --simulate=bench=ok+ok+ok commission --plan plan.csv --record /mnt/disk/record.csv \
+        > out 2> err &
+    pid=$!
+    # The summary line may end in verified too.
+    until [ $(grep -c 'Room .*verified$' out) -ge $k ] || ended $pid; do usleep 10000; done
+    kill -STOP $pid 2>/dev/null; cp out printed
+    powercut $pid
+    problems=
+    cat /mnt/disk/record.csv 2>/dev/null | tr -d '\r' > record
+    if [ $(grep -c 'Room .*verified$' printed) -lt $k ]; then
+        problem "it ended before $k verified: $(cat printed err)"
+    else
+        # The record starts with a byte-order mark, for spreadsheets.
+        head -n 1 record | grep -q '^.\{0,3\}label,time,adapter,address,registers,settings,outcome$' ||
+            problem "no header"
+        [ -z "$(tail -c 1 record)" ] || problem "the last row has no line end"
+        torn=$(awk '{ n = 1; q = 0
+            for (i = 1; i <= length($0); i++) {
+                c = substr($0, i, 1); if (c == "\"") q = !q; else if (c == "," && !q) n++
+            }
+            if (n != 7) print }' record)
+        [ -z "$torn" ] || problem "rows without 7 fields: $torn"
+        for n in 1 2 3; do
+            grep -q "Room $n[^0-9].*verified$" printed || continue
+            row="^\"\?Room $n\"\?,"
+            [ $(grep -c "$row" record) = 1 ] && grep -q "$row.*,verified$" record ||
+                problem "Room $n was printed as verified but has not one whole row"
+        done
+    fi
+    echo "cut after $k verified: ${problems:-every verified gateway has its row}"
+    [ -z "$problems" ] || fails=$((fails + 1))
+done
+[ $fails = 0 ]"""
 
 # (name, setup, command, expected output: regex searched in stdout and stderr, exit code).
 # The bench rows look at stdout alone: a pulled adapter's hidraw node can still be listed for a
@@ -249,6 +407,16 @@ TABLE = [
     ("late reply during scan 0x3AC4", AC4 + " --late=5", "tmv14ctl scan", r"^0x10$", 0),
     # The probe just below the gateway: its late reply must not answer the gateway's probe.
     ("late reply just before the gateway", A70 + " --late=16", "tmv14ctl scan", r"^0x10$", 0),
+    ("commission --plan on the emulated USB bench", "emulate uhid --setup=bench=ok+ok+ok",
+     PLAN + "cut -d, -f1,2 plan.csv > rooms.csv\n"
+     "tmv14ctl commission --plan rooms.csv --record record.csv 2>/dev/null; rc=$?\n"
+     "tr -d '\\r' < record.csv; (exit $rc)",
+     r"Room 1  0x10  verified\n.*Room 2  0x10  verified\n.*Room 3  0x10  verified\n"
+     r"3 gateways: 3 verified\n"
+     r".*label,time,adapter,address,registers,settings,outcome\n"
+     r"Room 1,[^,]*,/dev/hidraw\d+,0x10,04 0C 03 8A,\"[^\"]*\",verified\n"
+     r"Room 2,[^,]*,/dev/hidraw\d+,0x10,04 0E 03 8A,\"[^\"]*\",verified\n"
+     r"Room 3,[^,]*,/dev/hidraw\d+,0x10,04 0C 03 8A,\"[^\"]*\",verified$", 0),
     ("late reply during commission", "emulate uhid --setup=devices=10+11,bench=ok --late=6",
      WRITE_CFG + "tmv14ctl commission office.cfg --count 1 2>/dev/null",
      r"0x10  verified\n1 gateway: 1 verified", 0),
@@ -326,20 +494,48 @@ TABLE = [
      "! grep -q 'no such I2C bus node' out || rc=90; (exit $rc)",
      r"0x10  verified\n1 gateway: 1 verified\Z", 0),
     # A fixed bus: the gateway that stays is probed gently at its address alone, never written
-    # again, and Ctrl-C ends the wait.
-    ("commission --bus: the gateway that stays is written once", "stub",
-     WRITE_CFG + "tmv14ctl --bus=$bus --address=0x10 --trace commission office.cfg > out 2> err &\n"
+    # again, and Ctrl-C ends the wait; the bus is never taken for a pulled adapter.
+    ("commission --bus: the gateway that stays is written once", "stub chip_addr=0x08,0x10",
+     WRITE_CFG + "tmv14ctl --bus=$bus --address=0x10 --trace commission office.cfg --count 2 "
+     "</dev/null > out 2> err &\n"
      "pid=$!; await 'waiting for the next gateway' err\n"
-     "until [ $(grep -c ' 10 smbus receive byte' err) -ge 4 ]; do usleep 50000; done\n"
-     "kill -INT $pid; wait $pid; rc=$?; cat out\n"
+     "until [ $(grep -c ' 10 smbus receive byte' err) -ge 20 ]; do usleep 50000; done\n"
+     "kill -INT $pid; wait $pid; rc=$?; cat out; grep '^tmv14ctl:' err\n"
      "echo \"$(grep -c 'smbus write i2c block' err) register write,"
      " $(grep ' smbus ' err | grep -vc ' 10 smbus ') transfers elsewhere\"; (exit $rc)",
-     r"0x10  verified\n1 gateway: 1 verified\n1 register write, 0 transfers elsewhere$", 0),
-    ("REPRO bus bench stderr", "stub chip_addr=0x08,0x10",
-     WRITE_CFG + "tmv14ctl --bus=$bus --address=0x10 commission office.cfg --count 2 </dev/null > out 2> err &\n"
-     "pid=$!; await 'waiting for the next gateway' err; sleep 5\n"
-     "kill -INT $pid; wait $pid; rc=$?; cat out; cat err; (exit $rc)",
-     r"XXX", 0),
+     r"0x10  verified\n1 gateway: 1 verified\n"
+     r"tmv14ctl: waiting for the next gateway: [^\n]*\n1 register write, 0 transfers elsewhere$",
+     0),
+    # Three gateways on one bus, each at the address its row names: each holds its row's bytes.
+    ("commission --plan on a bus, a gateway per address", "stub chip_addr=0x10,0x11,0x12",
+     PLAN + "tmv14ctl --bus=$bus -y commission --plan plan.csv --record record.csv "
+     "</dev/null 2> err; rc=$?\n"
+     "for a in 0x10 0x11 0x12; do echo \"$a: $(for r in 0x08 0x09 0x0a 0x0b; do "
+     "i2cget -y ${bus#/dev/i2c-} $a $r; done | tr '\\n' ' ')\"; done\n"
+     "tr -d '\\r' < record.csv; grep -v '^tmv14ctl: next' err; (exit $rc)",
+     r"^0x10: 0x04 0x0c 0x03 0x8a \n0x11: 0x04 0x0e 0x03 0x8a \n0x12: 0x04 0x0c 0x03 0x8a \n"
+     r".*label,time,adapter,address,registers,settings,outcome\n"
+     r"Room 1,[^,]*,/dev/i2c-\d+,0x10,04 0C 03 8A,\"[^\"]*\",verified\n"
+     r"Room 2,[^,]*,/dev/i2c-\d+,0x11,04 0E 03 8A,\"[^\"]*\",verified\n"
+     r"Room 3,[^,]*,/dev/i2c-\d+,0x12,04 0C 03 8A,\"[^\"]*\",verified\n"
+     r"(tmv14ctl: waiting for the next gateway: [^\n]*\n)?"
+     r"tmv14ctl: all 3 rows verified: the plan is finished\Z", 0),
+    # The power-cut disk loses what was not synced, as a disk whose power fails.
+    ("the power-cut disk keeps what was synced and loses the rest", "powerdisk",
+     "echo kept > /mnt/disk/synced; sync; echo lost > /mnt/disk/unsynced; powercut\n"
+     "echo \"synced: $(cat /mnt/disk/synced)\"\n"
+     "echo \"unsynced: $(cat /mnt/disk/unsynced 2>/dev/null || echo gone)\"",
+     r"^synced: kept\nunsynced: (gone)?$", 0),
+    # A save the program has ended is on the disk; one that a cut ends is the old file or new.
+    ("a .cfg saved right before a power cut is the new one", "powerdisk\n" + CUT_SAVE,
+     "for old in old none; do cutsave $old end || fails=$((fails + 1)); done\n"
+     "echo \"$fails failed\"; [ $fails = 0 ]",
+     r"^cut after the save over old \(end\): new\ncut after the save over none \(end\): new\n"
+     r"0 failed$", 0),
+    ("a .cfg is the old or the new one after a power cut during its save",
+     "powerdisk\n" + CUT_SAVE, CUT_DURING_SAVE, CUT_DURING_SAVED, 0),
+    ("the record of commission --plan keeps every verified gateway at a power cut", "powerdisk",
+     CUT_RECORD, r"^(cut after \d verified: every verified gateway has its row\n?){3}\Z", 0),
     # The dialog in a window on the guest's X server, its device watch on the guest's udev.
     ("the dialog connects, reads and writes", A70 + "," + HELD,
      "/lab/dialog connect-read-write && tmv14ctl read",
@@ -350,6 +546,7 @@ TABLE = [
     ("the dialog on an SMBus-only bus names the device and asks", "stub", "/lab/dialog bus $bus",
      r"^ok +click Connect[\s\S]*^ok +click Write[\s\S]*^ok +click Yes", 0),
 ]
+
 
 
 class Failure(Exception):
@@ -448,6 +645,11 @@ def build_initramfs(args, release, kernel_root, work):
         stage.copy_with_libraries(tool(name), "/usr/sbin/" + name)
     # util-linux script gives a command a terminal to ask its question on.
     stage.copy_with_libraries(tool("script"), "/usr/bin/script")
+    # The disk that loses power: busybox has neither device-mapper nor ext4's mkfs.
+    stage.copy_with_libraries(tool("dmsetup"), "/usr/sbin/dmsetup")
+    stage.copy_with_libraries(os.path.realpath(tool("mkfs.ext4")), "/usr/sbin/mkfs.ext4")
+    if os.path.exists("/etc/mke2fs.conf"):
+        stage.copy("/etc/mke2fs.conf")
 
     def copy_module_file(path):
         stage.copy(path, "/" + os.path.relpath(path, kernel_root))
@@ -537,7 +739,11 @@ class Guest:
         """Runs `script` in the guest; returns what it printed."""
         start = len(self.text)
         code = base64.b64encode(script.encode()).decode()
-        self.process.stdin.write(("%d %s\n" % (number, code)).encode())
+        line = "%d %s\n" % (number, code)
+        if len(line) > CONSOLE_LINE:
+            raise Failure("the step is %d bytes in base64, over the console's line of %d"
+                          % (len(line), CONSOLE_LINE))
+        self.process.stdin.write(line.encode())
         self.process.stdin.flush()
         end = self.wait(r"^%s %d$" % (END, number), start, STEP_TIMEOUT)
         return self.text[start:end.start()]
@@ -548,7 +754,8 @@ class Guest:
 
 
 def step_script(setup, command):
-    return "%s\n%s\n%s\necho \"%s $?\"\ncleanup\n" % (LIB, setup, command, RC)
+    # LIB from the initramfs: the step goes over the console as one line, which holds 4095 bytes.
+    return ". /lab/lib.sh\n%s\n%s\necho \"%s $?\"\ncleanup\n" % (setup, command, RC)
 
 
 def run_table(guest, only, repeat=1):
