@@ -25,13 +25,14 @@ constexpr ExitCodeRow ExitCodeRows[] = {
     {ExitCode::WriteFailed, "write-failed", "the register write was not sent in full"},
     {ExitCode::ReadBackFailed, "read-back-failed", "the read-back after the write did not arrive"},
     {ExitCode::FileError, "file-error",
-     "file error: missing, unreadable or unwritable configuration file"},
+     "file error: a configuration file, plan or record missing, unreadable, unwritable or refused"},
     {ExitCode::SomeGatewaysFailed, "some-failed", "commission: at least one gateway failed"},
     {ExitCode::AdapterLost, "adapter-lost", "the adapter was unplugged during a transfer"},
     {ExitCode::OutputFailed, "output-failed",
      "the output could not be written (standard output full or closed)"},
     {ExitCode::Interrupted, "interrupted",
-     "interrupted by Ctrl-C or SIGTERM before anything was written"},
+     "interrupted by Ctrl-C or SIGTERM before anything was written, or before a plan was "
+     "finished"},
 };
 
 const ExitCodeRow* RowOf(ExitCode code) {

@@ -3,7 +3,8 @@
 written, in one fresh folder, as a user would type it there.
 
 An example that needs hardware runs with --simulate in place of the adapter or --bus node;
-`commission`, which goes on until Ctrl-C, runs for one gateway (--count 1). A
+`commission`, which goes on until Ctrl-C, runs for one gateway (--count 1); with --plan, on a
+plan of one gateway written where it is missing. A
 tmv14-configurator example passes once its dialog is on the (offscreen) screen.
 
 Usage: test_readme_examples.py BIN_DIR README MANUAL...    exit 0 passed, 1 failed
@@ -32,7 +33,7 @@ def readme_examples(path):
 
 
 def manual_examples(path):
-    """The lines between .nf and .fi under .SH EXAMPLES."""
+    """The command lines between .nf and .fi under .SH EXAMPLES; other lines show files."""
     inside = shown = False
     with open(path, encoding="utf-8") as text:
         for line in text:
@@ -41,7 +42,7 @@ def manual_examples(path):
                 inside = line == ".SH EXAMPLES"
             elif inside and line in (".nf", ".fi"):
                 shown = line == ".nf"
-            elif inside and shown and line.strip():
+            elif inside and shown and line.split() and line.split()[0] in PROGRAMS:
                 yield line.replace("\\-", "-").strip()
 
 
@@ -61,7 +62,14 @@ def run_tool(bin_dir, words, folder):
     command = next((w for w in words[1:] if w in HARDWARE), None)
     if command is not None:
         words = simulated(words)
-    if command == "commission" and "--count" not in words:
+    if command == "commission" and "--plan" in words:
+        # A plan of the .cfg an earlier example saved, one gateway on the simulated bench.
+        plan = os.path.join(folder, words[words.index("--plan") + 1])
+        if not os.path.exists(plan):
+            with open(plan, "w", encoding="utf-8") as out:
+                out.write("label;config\n1.04 Office west;office.cfg\n")
+        words = ["--simulate=bench=ok" if w == "--simulate" else w for w in words]
+    elif command == "commission" and "--count" not in words:
         words = words + ["--count", "1"]
     done = subprocess.run([os.path.join(bin_dir, words[0])] + words[1:], cwd=folder,
                           capture_output=True, text=True, timeout=TIMEOUT)
