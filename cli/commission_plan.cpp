@@ -61,8 +61,8 @@ public:
             return Finished();
         }
         if (left_.size() < plan_.rows.size()) {
-            Say({"going on at line " + RowName(*left_.front()) + ": the record has " +
-                     Verified() + " as verified",
+            Say({"going on at line " + RowName(*left_.front()) + ": the record has " + Verified() +
+                     " as verified",
                  "weiter in Zeile " + RowName(*left_.front()) + ": der Bericht hat " + Verified() +
                      " als verifiziert"});
         }
@@ -147,9 +147,8 @@ private:
         if (!context_.ask) {
             return Then::Quit;
         }
-        const std::string what =
-            "tmv14ctl: " + EscapeForTerminal(row.label) + ": " +
-            std::string(ExitCodeMeaning(*turn.outcome)) + ". ";
+        const std::string what = "tmv14ctl: " + EscapeForTerminal(row.label) + ": " +
+                                 std::string(ExitCodeMeaning(*turn.outcome)) + ". ";
         const LanguageTexts question{
             "Enter tries again, s skips this gateway, q quits: ",
             "Eingabe versucht es erneut, ü überspringt dieses Gateway, b beendet: "};
@@ -181,7 +180,7 @@ private:
         const std::size_t rows = plan_.rows.size();
         const std::size_t verified = rows - left_.size() + verified_.size();
         const bool finished = verified == rows;
-        ExitCode code = ended.value_or(finished            ? ExitCode::Success
+        ExitCode code = ended.value_or(finished              ? ExitCode::Success
                                        : StopAsked(context_) ? ExitCode::Interrupted
                                                              : ExitCode::SomeGatewaysFailed);
         if (context_.json) {
@@ -231,8 +230,7 @@ private:
 
     // A word for the person at the bench, in the user's language.
     void Say(const std::array<std::string, 2>& texts) {
-        context_.err << "tmv14ctl: " << texts[context_.language == LanguageGerman ? 1 : 0]
-                     << '\n';
+        context_.err << "tmv14ctl: " << texts[context_.language == LanguageGerman ? 1 : 0] << '\n';
     }
 
     Context& context_;

@@ -141,8 +141,8 @@ std::optional<CommissionRecord> CommissionRecord::Open(const std::filesystem::pa
     // reported. Only a record's own rows are ever cut, so the header is checked first.
     const std::size_t whole = text->rfind('\n') == std::string::npos ? 0 : text->rfind('\n') + 1;
     const bool tornHeader = whole == 0 && header.starts_with(*text);
-    const std::string notARecord = name + "not the record of a plan's run (its first line is not " +
-                                   JoinedHeader() + ")";
+    const std::string notARecord =
+        name + "not the record of a plan's run (its first line is not " + JoinedHeader() + ")";
     if (whole == 0 && !text->empty() && !tornHeader) {
         error = notARecord;
         return std::nullopt;
@@ -179,7 +179,8 @@ std::optional<CommissionRecord> CommissionRecord::Open(const std::filesystem::pa
                     "\" is no row of " + plan.path.string() + ": the record is another plan's";
             return std::nullopt;
         }
-        if (row->fields.size() == RecordHeader.size() && row->fields.back() == OutcomeName(ExitCode::Success)) {
+        if (row->fields.size() == RecordHeader.size() &&
+            row->fields.back() == OutcomeName(ExitCode::Success)) {
             record.verified_.insert(label);
         }
     }

@@ -14,12 +14,12 @@ namespace tmv14::cli {
 // What one gateway of a plan came to, as the record keeps it.
 struct RecordRow {
     std::string label;
-    std::string time;      // ISO 8601 with the zone
-    std::string adapter;   // the adapter's path, or the bus node
-    std::string address;   // "0x10"; empty when no gateway answered
-    std::string registers; // the four bytes meant for the gateway, "04 0C 03 8A"
-    std::string settings;  // both functions in words
-    std::string outcome;   // "verified", "write-failed", ...
+    std::string time;       // ISO 8601 with the zone
+    std::string adapter;    // the adapter's path, or the bus node
+    std::string address;    // "0x10"; empty when no gateway answered
+    std::string registers;  // the four bytes meant for the gateway, "04 0C 03 8A"
+    std::string settings;   // both functions in words
+    std::string outcome;    // "verified", "write-failed", ...
 
     std::vector<std::string> Fields() const;
     nlohmann::json Json() const;
@@ -32,8 +32,8 @@ public:
     // Opens the record at `path`, creating it with the plan's separator when it is missing. A
     // last row cut short by a crash was never reported: it is dropped. A file that is no record,
     // or holds a label the plan does not have, is refused: nothing, and why in `error`.
-    static std::optional<CommissionRecord> Open(const std::filesystem::path& path,
-                                                const Plan& plan, std::string& error);
+    static std::optional<CommissionRecord> Open(const std::filesystem::path& path, const Plan& plan,
+                                                std::string& error);
 
     CommissionRecord(CommissionRecord&& other) noexcept;
     CommissionRecord& operator=(CommissionRecord&&) = delete;

@@ -32,9 +32,8 @@ constexpr std::array<ColumnName, 3> ColumnNames{{
 
 std::string Lowered(std::string_view text) {
     std::string lowered(text);
-    std::ranges::transform(lowered, lowered.begin(), [](unsigned char c) {
-        return static_cast<char>(std::tolower(c));
-    });
+    std::ranges::transform(lowered, lowered.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return lowered;
 }
 
@@ -134,7 +133,8 @@ void TakeRow(const CsvRecord& record, const std::map<Column, std::size_t>& colum
 
 }  // namespace
 
-std::optional<Plan> LoadPlan(const std::filesystem::path& path, std::vector<std::string>& problems) {
+std::optional<Plan> LoadPlan(const std::filesystem::path& path,
+                             std::vector<std::string>& problems) {
     const std::size_t before = problems.size();
     std::string error;
     const auto text = ReadPlanText(path, error);
@@ -151,8 +151,9 @@ std::optional<Plan> LoadPlan(const std::filesystem::path& path, std::vector<std:
     }
     Plan plan{path, table->separator, {}};
     if (table->records.empty()) {
-        problems.push_back(path.string() + ": empty; its first line names the columns label and "
-                                           "config");
+        problems.push_back(path.string() +
+                           ": empty; its first line names the columns label and "
+                           "config");
         return std::nullopt;
     }
     const CsvRecord& header = table->records.front();

@@ -12,10 +12,10 @@ namespace tmv14::cli {
 
 // One gateway of a plan, in the order the integrator walks.
 struct PlanRow {
-    int line = 0;            // where the row starts in the plan file
-    std::string label;       // "1.04 Office west"
-    std::string configName;  // the .cfg as the plan names it
-    RegisterBlock block;     // what the .cfg writes
+    int line = 0;                       // where the row starts in the plan file
+    std::string label;                  // "1.04 Office west"
+    std::string configName;             // the .cfg as the plan names it
+    RegisterBlock block;                // what the .cfg writes
     std::optional<I2cAddress> address;  // where on the bus the gateway answers, when named
 };
 

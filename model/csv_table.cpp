@@ -162,9 +162,9 @@ std::string CsvLine(const std::vector<std::string>& fields, char separator) {
     std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const std::string& field = fields[i];
-        const bool quote = field.find_first_of(std::string{separator, '"', '\n', '\r'}) !=
-                               std::string::npos ||
-                           field.starts_with(' ') || field.ends_with(' ');
+        const bool quote =
+            field.find_first_of(std::string{separator, '"', '\n', '\r'}) != std::string::npos ||
+            field.starts_with(' ') || field.ends_with(' ');
         if (i > 0) {
             line += separator;
         }

@@ -39,9 +39,9 @@ std::function<ChosenCommand()> Options(CLI::App& commission) {
             ->type_name("RECORD.csv");
     const auto run = [given, count, plan, record](Context& context) {
         if (plan->count() > 0) {
-            return CommissionPlan(context, given->plan,
-                                  record->count() > 0 ? std::optional(given->record)
-                                                      : std::nullopt);
+            return CommissionPlan(
+                context, given->plan,
+                record->count() > 0 ? std::optional(given->record) : std::nullopt);
         }
         return Commission(context, given->file,
                           count->count() > 0 ? std::optional(given->count) : std::nullopt,

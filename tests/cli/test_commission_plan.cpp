@@ -184,8 +184,7 @@ void TestCommissionPlan::plansRead() {
     QVERIFY2(loaded, problems.empty() ? "" : problems.front().c_str());
     QStringList shown;
     for (const cli::PlanRow& row : loaded->rows) {
-        shown << QString::fromStdString(row.label + "|" + HexBytes(RegisterBytes(row.block)) +
-                                        "|" +
+        shown << QString::fromStdString(row.label + "|" + HexBytes(RegisterBytes(row.block)) + "|" +
                                         (row.address ? AddressText(*row.address) : "-"));
     }
     QCOMPARE(shown, rows);
@@ -196,7 +195,8 @@ void TestCommissionPlan::faultyPlansRefusedWhole_data() {
     QTest::addColumn<QByteArray>("plan");
     QTest::addColumn<QStringList>("problems");
     QTest::newRow("missing .cfg") << QByteArray("label,config\nA,office.cfg\nB,gone.cfg\n")
-                                  << QStringList{"plan.csv:3: \"B\": gone.cfg: no such configuration file"};
+                                  << QStringList{
+                                         "plan.csv:3: \"B\": gone.cfg: no such configuration file"};
     QTest::newRow("not a .cfg") << QByteArray("label,config\nA,notes.cfg\n")
                                 << QStringList{"plan.csv:2: \"A\": notes.cfg: not a configuration"};
     QTest::newRow("value outside its list")
@@ -217,8 +217,8 @@ void TestCommissionPlan::faultyPlansRefusedWhole_data() {
     QTest::newRow("header without the columns")
         << QByteArray("room,file\nA,office.cfg\n")
         << QStringList{"plan.csv:1: the header names no label and config columns"};
-    QTest::newRow("only a header") << QByteArray("label,config\n")
-                                   << QStringList{"plan.csv: no gateway below the header"};
+    QTest::newRow("only a header")
+        << QByteArray("label,config\n") << QStringList{"plan.csv: no gateway below the header"};
 }
 
 // A faulty plan writes nothing and starts no record.
@@ -252,10 +252,12 @@ void TestCommissionPlan::eachRowWrittenAndRecorded_data() {
         << QByteArray(
                "label;config;address\nA;office.cfg;0x10\nB;corridor.cfg;0x10\nC;office.cfg;0x10\n")
         << LanguageEnglish << "/dev/i2c-1"
-        << "tmv14ctl: next: B (corridor.cfg): connect its gateway\n" << "ON/OFF";
+        << "tmv14ctl: next: B (corridor.cfg): connect its gateway\n"
+        << "ON/OFF";
     QTest::newRow("fixed bus found by a scan, German")
         << "bus=/dev/i2c-1,bench=ok+ok+ok" << ThreeRows << LanguageGerman << "/dev/i2c-1"
-        << "tmv14ctl: als Nächstes: B (corridor.cfg): sein Gateway anschließen\n" << "EIN/AUS";
+        << "tmv14ctl: als Nächstes: B (corridor.cfg): sein Gateway anschließen\n"
+        << "EIN/AUS";
 }
 
 // Each row's bytes go to its own gateway, in the plan's order, and the record has them.
@@ -307,9 +309,8 @@ void TestCommissionPlan::failedGatewayTriedAgainOrSkipped_data() {
                              << "2/3 rows verified; the next is line 2 (A)";
     QTest::newRow("quit") << QStringList{"q"} << true << 1 << QStringList{"A:mismatch"}
                           << "0/3 rows verified; the next is line 2 (A)";
-    QTest::newRow("no terminal: the failure's code") << QStringList{} << false << 1
-                                                     << QStringList{"A:mismatch"}
-                                                     << "the next is line 2 (A)";
+    QTest::newRow("no terminal: the failure's code")
+        << QStringList{} << false << 1 << QStringList{"A:mismatch"} << "the next is line 2 (A)";
 }
 
 // The first adapter reads back other bytes; the person answers, swapping it for the next first.

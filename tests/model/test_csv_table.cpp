@@ -45,8 +45,7 @@ void TestCsvTable::spreadsheetFilesRead_data() {
                                      << QStringList{"1:label|config", "2:A|a.cfg"};
     QTest::newRow("quoted separator, quote and line break")
         << QByteArray("label;config\r\n\"1.04 \"\"West\"\"; first\";\"a\r\nb.cfg\"\r\nC;c.cfg\r\n")
-        << ';'
-        << QStringList{"1:label|config", "2:1.04 \"West\"; first|a\nb.cfg", "4:C|c.cfg"};
+        << ';' << QStringList{"1:label|config", "2:1.04 \"West\"; first|a\nb.cfg", "4:C|c.cfg"};
     QTest::newRow("CR alone ends a line") << QByteArray("label,config\rA,a.cfg\r") << ','
                                           << QStringList{"1:label|config", "2:A|a.cfg"};
     QTest::newRow("empty rows left out, their lines counted")
@@ -74,14 +73,14 @@ void TestCsvTable::malformedFilesRefusedWithTheirLine_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("line");
     QTest::addColumn<QString>("message");
-    QTest::newRow("quote inside a field") << QByteArray("label,config\nA,a.cfg\n12\" panel,b\n")
-                                          << 3 << "a quote inside a field";
+    QTest::newRow("quote inside a field")
+        << QByteArray("label,config\nA,a.cfg\n12\" panel,b\n") << 3 << "a quote inside a field";
     QTest::newRow("text after a closing quote")
         << QByteArray("label,config\n\"A\"x,a.cfg\n") << 2 << "text after a closing quote";
     QTest::newRow("quote never closed, told where it opened")
         << QByteArray("label,config\nA,a.cfg\n\"B,b.cfg\nC,c.cfg\n") << 3 << "never closed";
-    QTest::newRow("Latin-1 export") << QByteArray("label,config\nA,a.cfg\nB\xFCro,b.cfg\n") << 3
-                                    << "not UTF-8";
+    QTest::newRow("Latin-1 export")
+        << QByteArray("label,config\nA,a.cfg\nB\xFCro,b.cfg\n") << 3 << "not UTF-8";
 }
 
 void TestCsvTable::malformedFilesRefusedWithTheirLine() {
@@ -96,11 +95,11 @@ void TestCsvTable::malformedFilesRefusedWithTheirLine() {
 
 // What CsvLine writes reads back as the same fields, whatever they hold.
 void TestCsvTable::writtenLinesReadBack() {
-    const std::vector<std::string> fields{"plain", "a;b", "a,b", "say \"hi\"", "two\nlines",
-                                          " padded ", ""};
+    const std::vector<std::string> fields{"plain",      "a;b",      "a,b", "say \"hi\"",
+                                          "two\nlines", " padded ", ""};
     for (const char separator : {',', ';'}) {
-        const std::string text = CsvLine({"x", "y", "z", "u", "v", "w", "t"}, separator) +
-                                 CsvLine(fields, separator);
+        const std::string text =
+            CsvLine({"x", "y", "z", "u", "v", "w", "t"}, separator) + CsvLine(fields, separator);
         CsvError error;
         const auto table = ParseCsv(text, error);
         QVERIFY2(table, error.message.c_str());
