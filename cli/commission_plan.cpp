@@ -61,10 +61,10 @@ public:
             return Finished();
         }
         if (left_.size() < plan_.rows.size()) {
-            Say({"going on at line " + RowName(*left_.front()) + ": the record has " + Verified() +
-                     " as verified",
-                 "weiter in Zeile " + RowName(*left_.front()) + ": der Bericht hat " + Verified() +
-                     " als verifiziert"});
+            Say({"going on at line " + RowName(*left_.front()) + ": the record has " +
+                     RecordedShare() + " as verified",
+                 "weiter in Zeile " + RowName(*left_.front()) + ": das Protokoll hat " +
+                     RecordedShare() + " als verifiziert"});
         }
         if (context_.adaptersFixed && left_.size() > 1) {
             json document;
@@ -88,8 +88,8 @@ public:
             }
             const Then then =
                 *turn.outcome == ExitCode::Success ? Then::NextRow : AskAfter(row, turn);
-            if (then == Then::Quit) {
-                ended = *turn.outcome;
+            if (then == Then::Quit && !StopAsked(context_)) {
+                ended = *turn.outcome;  // Ctrl-C at the question ends as Ctrl-C does elsewhere
             } else if (then == Then::NextRow && ++next < left_.size()) {
                 Announce(*left_[next]);
                 if (!bench_.AwaitNext(turn.connected, left_[next]->address)) {
@@ -171,7 +171,7 @@ private:
         }
         Say({"the record has all " + std::to_string(rows) +
                  " rows as verified: the plan is finished",
-             "der Bericht hat alle " + std::to_string(rows) +
+             "das Protokoll hat alle " + std::to_string(rows) +
                  " Zeilen als verifiziert: der Plan ist fertig"});
         return ExitCode::Success;
     }
@@ -211,7 +211,8 @@ private:
         return nullptr;
     }
 
-    std::string Verified() const {
+    // "2/5": the rows the record had as verified when the run began, of all.
+    std::string RecordedShare() const {
         return std::to_string(plan_.rows.size() - left_.size()) + "/" +
                std::to_string(plan_.rows.size());
     }

@@ -309,6 +309,9 @@ void TestCommissionPlan::failedGatewayTriedAgainOrSkipped_data() {
                              << "2/3 rows verified; the next is line 2 (A)";
     QTest::newRow("quit") << QStringList{"q"} << true << 1 << QStringList{"A:mismatch"}
                           << "0/3 rows verified; the next is line 2 (A)";
+    QTest::newRow("Ctrl-C at the question")
+        << QStringList{"^C"} << true << 130 << QStringList{"A:mismatch"}
+        << "0/3 rows verified; the next is line 2 (A)";
     QTest::newRow("no terminal: the failure's code")
         << QStringList{} << false << 1 << QStringList{"A:mismatch"} << "the next is line 2 (A)";
 }
@@ -330,7 +333,12 @@ void TestCommissionPlan::failedGatewayTriedAgainOrSkipped() {
             if (questions.size() == answers.size()) {
                 bench.sim.ChangeAtBench();
             }
-            return answers.value(questions.size() - 1).toStdString();
+            const QString answer = answers.value(questions.size() - 1);
+            if (answer == "^C") {
+                bench.stop = 1;
+                return std::nullopt;
+            }
+            return answer.toStdString();
         };
     }
     QCOMPARE(static_cast<int>(bench.Run(folder)), exitCode);
