@@ -1,5 +1,6 @@
 // Wall time of tmv14ctl read, write and a commissioning run against the simulator at 1 ms per
-// transfer, against the protocol's floor (transfers x 1 ms, plus the pause after a write). The
+// transfer, against the protocol's floor (transfers x 1 ms, plus the pause after a write); the
+// same run from a plan with its record, and the check of a finished building's plan. The
 // process start (tmv14ctl --version) is measured and reported on its own.
 #include <fcntl.h>
 #include <spawn.h>
@@ -114,6 +115,39 @@ int main() {
         "overhead %5.2f%%\n",
         BenchGateways, run, perGateway, FloorMs(false, true),
         100.0 * (perGateway - FloorMs(false, true)) / FloorMs(false, true));
+
+    // The same gateways from a plan, each row flushed to the record before the next.
+    const std::filesystem::path folder = config.parent_path();
+    const std::filesystem::path plan = folder / ("bench_plan_" + std::to_string(getpid()) + ".csv");
+    const std::filesystem::path record = plan.string() + ".record";
+    const auto writePlan = [&](int rows) {
+        std::ofstream out(plan);
+        out << "label,config\n";
+        for (int row = 1; row <= rows; ++row) {
+            out << "Room " << row << ',' << config.filename().string() << '\n';
+        }
+    };
+    writePlan(BenchGateways);
+    const double planned = RunTool({"--simulate=" + bench, "commission", "--plan", plan.string(),
+                                    "--record", record.string()});
+    std::printf("commission --plan --record, %d gateways: per gateway %.2f ms (%.2f ms more)\n",
+                BenchGateways, (planned - start) / BenchGateways, (planned - run) / BenchGateways);
+    // A building's plan, finished: what checking it and reading its record costs on each start.
+    constexpr int BuildingRows = 1000;
+    writePlan(BuildingRows);
+    std::filesystem::remove(record);
+    {
+        std::ofstream out(record);
+        out << "label,time,adapter,address,registers,settings,outcome\r\n";
+        for (int row = 1; row <= BuildingRows; ++row) {
+            out << "Room " << row << ",t,a,0x10,34 18 85 8A,s,verified\r\n";
+        }
+    }
+    std::printf("a finished plan of %d rows, checked: fastest %.2f ms\n", BuildingRows,
+                Fastest({"--simulate=bench=ok", "commission", "--plan", plan.string(), "--record",
+                         record.string()}));
+    std::filesystem::remove(plan);
+    std::filesystem::remove(record);
     std::filesystem::remove(config);
     return 0;
 }
