@@ -84,8 +84,8 @@ bool Bench::AwaitAdapter() {
 BenchTurn Bench::Take(const RegisterBlock& block, std::optional<I2cAddress> address) {
     const std::optional<I2cAddress> at = address ? address : watched_;
     const ScanRange range = at ? ScanRange{at->Value(), at->Value()} : context_.scanRange;
-    BenchTurn turn{ConnectGateway(context_.adapter, UntilStopped(context_.stop), range), false,
-                   std::nullopt};
+    BenchTurn turn{ConnectGateway(context_.adapter, UntilStopped(context_.stop), range),
+                   AdapterName(), false, std::nullopt};
     if (StopAsked(context_) && turn.connected.outcome == ConnectOutcome::NoGateway) {
         turn.stopped = true;  // cut short: this gateway was not done
         return turn;
@@ -156,6 +156,22 @@ bool Bench::AwaitNext(const ConnectResult& connected, std::optional<I2cAddress> 
         Wait(WaitingFor::Adapter);
     }
     return true;
+}
+
+std::optional<ConnectResult> Bench::GatewayInPlace(std::optional<I2cAddress> address) {
+    const std::optional<I2cAddress> at = address ? address : watched_;
+    if (context_.adaptersFixed || (context_.busStays && !at) ||
+        context_.adapter.CountAdapters() == 0) {
+        return std::nullopt;  // a shared bus is not scanned for it: another device may answer
+    }
+    const ScanRange range = at ? ScanRange{at->Value(), at->Value()} : context_.scanRange;
+    const ConnectResult found =
+        ConnectGateway(context_.adapter, UntilStopped(context_.stop), range);
+    if (found.outcome != ConnectOutcome::Connected) {
+        context_.adapter.CloseAdapter(found.handle);
+        return std::nullopt;
+    }
+    return found;
 }
 
 std::string Bench::AdapterName() const {

@@ -35,6 +35,7 @@ private:
 // One gateway's turn at the bench.
 struct BenchTurn {
     ConnectResult connected;
+    std::string adapter;              // the adapter's name while it was there (AdapterName)
     bool stopped = false;             // Ctrl-C came before a gateway answered: nothing was done
     std::optional<ExitCode> outcome;  // how it ended; none when the user declined the write
 };
@@ -60,10 +61,15 @@ public:
     // watch: the run ends.
     bool AwaitNext(const ConnectResult& connected, std::optional<I2cAddress> next = std::nullopt);
 
-    // The adapter a turn was taken on: the bus node, else the one USB adapter attached.
-    std::string AdapterName() const;
+    // The gateway that answers now at `address` (else at the watched address; on USB anywhere),
+    // left open for the caller to close; nothing when none answers, or on a bus with no address
+    // to look at. A run that goes on where another ended finds this way the gateway done last.
+    std::optional<ConnectResult> GatewayInPlace(std::optional<I2cAddress> address);
 
 private:
+    // The adapter a turn is taken on: the bus node, else the one USB adapter attached.
+    std::string AdapterName() const;
+
     enum class WaitingFor { Adapter, Gateway };
 
     void Wait(WaitingFor what);

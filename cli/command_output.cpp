@@ -39,7 +39,8 @@ ExitCode Finish(Context& context, json& document, ExitCode code, const std::stri
         if (!message.empty()) {
             document["error"] = message;
         }
-        context.out << document.dump(2) << '\n';
+        // A file name need not be UTF-8: its stray bytes show as U+FFFD, not as a crash.
+        context.out << document.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
     } else if (!message.empty()) {
         context.err << "tmv14ctl: " << EscapeForTerminal(message, std::string::npos) << '\n';
     }

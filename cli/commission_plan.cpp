@@ -50,7 +50,13 @@ public:
     PlanRun(Context& context, const Plan& plan, std::optional<CommissionRecord>& record)
         : context_(context), plan_(plan), record_(record), bench_(context) {
         for (const PlanRow& row : plan.rows) {
-            if (!record || !record->Verified().contains(row.label)) {
+            const auto found = record ? record->Verified().find(row.label)
+                                      : std::map<std::string, std::string>::const_iterator();
+            if (!record || found == record->Verified().end()) {
+                left_.push_back(&row);
+            } else if (found->second != HexBytes(row.block)) {
+                // The .cfg changed since: what the gateway got is not what the plan says now.
+                changed_.push_back({&row, found->second});
                 left_.push_back(&row);
             }
         }
@@ -59,6 +65,13 @@ public:
     ExitCode Run() {
         if (left_.empty()) {
             return Finished();
+        }
+        for (const auto& [row, recorded] : changed_) {
+            Say({"line " + RowName(*row) + ": its gateway got " + recorded +
+                     ", its .cfg now gives " + HexBytes(row->block) + ": it is done again",
+                 "Zeile " + RowName(*row) + ": sein Gateway bekam " + recorded +
+                     ", seine .cfg ergibt jetzt " + HexBytes(row->block) +
+                     ": es kommt noch einmal"});
         }
         if (left_.size() < plan_.rows.size()) {
             Say({"going on at line " + RowName(*left_.front()) + ": the record has " +
@@ -75,6 +88,9 @@ public:
         }
         std::optional<ExitCode> ended;
         Announce(*left_.front());
+        if (left_.size() < plan_.rows.size()) {
+            AwaitGatewayInPlaceGone(*left_.front());
+        }
         for (std::size_t next = 0; next < left_.size() && !ended && !StopAsked(context_);) {
             const PlanRow& row = *left_[next];
             if (!bench_.AwaitAdapter()) {
@@ -115,7 +131,7 @@ private:
         const std::optional<I2cAddress> gateway = turn.connected.gateway;
         const RecordRow line{row.label,
                              LocalTime(),
-                             bench_.AdapterName(),
+                             turn.adapter,
                              gateway ? AddressText(*gateway) : std::string(),
                              HexBytes(row.block),
                              BlockLine(row.block, context_.language),
@@ -134,13 +150,28 @@ private:
             json document = line.Json();
             document["line"] = row.line;
             document["exitCode"] = static_cast<int>(*turn.outcome);
-            context_.out << document.dump() << std::endl;
+            context_.out << document.dump(-1, ' ', false, json::error_handler_t::replace)
+                         << std::endl;
         } else {
             context_.out << line.time << "  " << EscapeForTerminal(row.label) << "  "
                          << (gateway ? line.address : std::string("-   ")) << "  " << line.outcome
                          << std::endl;
         }
         return std::nullopt;
+    }
+
+    // A gateway still connected when a run goes on may be the one the run before did last: it
+    // must go before the next row is written, or the next row's settings would land on it.
+    void AwaitGatewayInPlaceGone(const PlanRow& next) {
+        const auto inPlace = bench_.GatewayInPlace(next.address);
+        if (!inPlace) {
+            return;
+        }
+        Say({"a gateway is connected already, perhaps the one done last: disconnect it first",
+             "ein Gateway ist schon angeschlossen, vielleicht das zuletzt erledigte: zuerst "
+             "abklemmen"});
+        bench_.AwaitNext(*inPlace, next.address);
+        context_.adapter.CloseAdapter(inPlace->handle);
     }
 
     Then AskAfter(const PlanRow& row, const BenchTurn& turn) {
@@ -169,10 +200,9 @@ private:
             json document = {{"planRows", rows}, {"verified", rows}, {"finished", true}};
             return Finish(context_, document, ExitCode::Success);
         }
-        Say({"the record has all " + std::to_string(rows) +
-                 " rows as verified: the plan is finished",
-             "das Protokoll hat alle " + std::to_string(rows) +
-                 " Zeilen als verifiziert: der Plan ist fertig"});
+        const std::string share = std::to_string(rows) + "/" + std::to_string(rows);
+        Say({"the record has " + share + " rows as verified: the plan is finished",
+             "das Protokoll hat " + share + " Zeilen als verifiziert: der Plan ist fertig"});
         return ExitCode::Success;
     }
 
@@ -187,17 +217,18 @@ private:
             json document = {{"planRows", rows}, {"verified", verified}, {"finished", finished}};
             tally_.AddTo(document);
             document["exitCode"] = static_cast<int>(code);
-            context_.out << document.dump() << std::endl;
+            context_.out << document.dump(-1, ' ', false, json::error_handler_t::replace)
+                         << std::endl;
         } else {
             context_.out << tally_.Line() << '\n';
         }
+        const std::string share = std::to_string(verified) + "/" + std::to_string(rows);
         if (finished) {
-            Say({"all " + std::to_string(rows) + " rows verified: the plan is finished",
-                 "alle " + std::to_string(rows) + " Zeilen verifiziert: der Plan ist fertig"});
+            Say({share + " rows verified: the plan is finished",
+                 share + " Zeilen verifiziert: der Plan ist fertig"});
         } else if (const PlanRow* first = FirstLeft()) {
-            const std::string count = std::to_string(verified) + "/" + std::to_string(rows);
-            Say({count + " rows verified; the next is line " + RowName(*first),
-                 count + " Zeilen verifiziert; die nächste ist Zeile " + RowName(*first)});
+            Say({share + " rows verified; the next is line " + RowName(*first),
+                 share + " Zeilen verifiziert; die nächste ist Zeile " + RowName(*first)});
         }
         return code;
     }
@@ -239,7 +270,8 @@ private:
     std::optional<CommissionRecord>& record_;
     Bench bench_;
     Tally tally_;
-    std::vector<const PlanRow*> left_;      // the rows not verified when the run began
+    std::vector<const PlanRow*> left_;  // the rows not verified when the run began
+    std::vector<std::pair<const PlanRow*, std::string>> changed_;  // verified with other bytes
     std::vector<const PlanRow*> verified_;  // of those, the ones verified since
 };
 
@@ -268,6 +300,11 @@ ExitCode CommissionPlan(Context& context, const std::filesystem::path& planPath,
         recordPath ? CommissionRecord::Open(*recordPath, *plan, error) : std::nullopt;
     if (recordPath && !record) {
         return Finish(context, document, ExitCode::FileError, error);
+    }
+    if (record && !record->Dropped().empty()) {
+        context.err << "tmv14ctl: " << recordPath->string()
+                    << ": its last line was cut short, never reported, and is dropped: "
+                    << EscapeForTerminal(record->Dropped()) << '\n';
     }
     return PlanRun(context, *plan, record).Run();
 }

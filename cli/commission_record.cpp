@@ -20,17 +20,6 @@ namespace {
 const std::vector<std::string> RecordHeader{"label",     "time",     "adapter", "address",
                                             "registers", "settings", "outcome"};
 
-// Spreadsheets take a CSV for UTF-8 only when it starts with the mark.
-constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-
-std::string JoinedHeader() {
-    std::string joined;
-    for (const std::string& name : RecordHeader) {
-        joined += (joined.empty() ? "" : ",") + name;
-    }
-    return joined;
-}
-
 std::string SystemWords(int error) {
     return std::strerror(error);
 }
@@ -42,6 +31,7 @@ bool WriteWhole(int fd, std::string_view bytes) {
             continue;  // Ctrl-C waits for the row
         }
         if (written <= 0) {
+            errno = written == 0 ? EIO : errno;
             return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -67,6 +57,8 @@ std::optional<std::string> ReadWhole(int fd) {
         at += got;
     }
 }
+
+constexpr std::size_t RegistersColumn = 4;  // of RecordHeader
 
 // A new file's name is on the disk only once its folder is flushed too.
 bool SyncFolderOf(const std::filesystem::path& path) {
@@ -105,7 +97,8 @@ CommissionRecord::CommissionRecord(CommissionRecord&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       path_(std::move(other.path_)),
       separator_(other.separator_),
-      verified_(std::move(other.verified_)) {}
+      verified_(std::move(other.verified_)),
+      dropped_(std::move(other.dropped_)) {}
 
 CommissionRecord::~CommissionRecord() {
     if (fd_ >= 0) {
@@ -115,76 +108,94 @@ CommissionRecord::~CommissionRecord() {
 
 std::optional<CommissionRecord> CommissionRecord::Open(const std::filesystem::path& path,
                                                        const Plan& plan, std::string& error) {
-    const std::string name = path.string() + ": ";
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) {
-        error = name + SystemWords(errno);
+        error = path.string() + ": " + SystemWords(errno);
         return std::nullopt;
     }
     CommissionRecord record(fd, path, plan.separator);
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        error = name + "not a file";
+        error = path.string() + ": not a file";
         return std::nullopt;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        error = name + "another run is writing this record";
+        error = path.string() + ": another run is writing this record";
         return std::nullopt;
     }
-    auto text = ReadWhole(fd);
+    const auto text = ReadWhole(fd);
     if (!text) {
-        error = name + SystemWords(errno);
+        error = path.string() + ": " + SystemWords(errno);
         return std::nullopt;
     }
-    const std::string header = std::string(ByteOrderMark) + CsvLine(RecordHeader, plan.separator);
-    // Rows end in a line break and are written whole; what follows the last break was never
-    // reported. Only a record's own rows are ever cut, so the header is checked first.
-    const std::size_t whole = text->rfind('\n') == std::string::npos ? 0 : text->rfind('\n') + 1;
-    const bool tornHeader = whole == 0 && header.starts_with(*text);
-    const std::string notARecord =
-        name + "not the record of a plan's run (its first line is not " + JoinedHeader() + ")";
-    if (whole == 0 && !text->empty() && !tornHeader) {
-        error = notARecord;
+    if (!record.Take(*text, plan, error)) {
         return std::nullopt;
     }
-    std::optional<CsvTable> table;
-    if (whole > 0) {
-        CsvError malformed;
-        table = ParseCsv(std::string_view(*text).substr(0, whole), malformed);
-        if (!table) {
-            error = name + std::to_string(malformed.line) + ": " + malformed.message;
-            return std::nullopt;
-        }
-        if (table->records.empty() || table->records.front().fields != RecordHeader) {
-            error = notARecord;
-            return std::nullopt;
-        }
-        record.separator_ = table->separator;
+    return record;
+}
+
+bool CommissionRecord::Start(std::string& error) {
+    const std::string header = std::string(Utf8ByteOrderMark) + CsvLine(RecordHeader, separator_);
+    if (::ftruncate(fd_, 0) != 0 || !WriteWhole(fd_, header) || ::fsync(fd_) != 0 ||
+        !SyncFolderOf(path_)) {
+        error = path_.string() + ": " + SystemWords(errno);
+        return false;
     }
-    if (whole < text->size() && (::ftruncate(fd, static_cast<off_t>(whole)) != 0 || ::fsync(fd))) {
-        error = name + SystemWords(errno);
-        return std::nullopt;
+    return true;
+}
+
+bool CommissionRecord::Take(const std::string& text, const Plan& plan, std::string& error) {
+    const std::string name = path_.string() + ":";
+    // Empty, or a header a crash cut short.
+    if ((std::string(Utf8ByteOrderMark) + CsvLine(RecordHeader, separator_)).starts_with(text)) {
+        return Start(error);
     }
-    if (whole == 0) {
-        if (!WriteWhole(fd, header) || ::fsync(fd) != 0 || !SyncFolderOf(path)) {
-            error = name + SystemWords(errno);
-            return std::nullopt;
+    // Only a record's own rows are ever completed or cut, so the header is checked first.
+    const std::size_t whole = text.rfind('\n') + 1;  // 0 when there is no line end
+    CsvError malformed;
+    const auto head = ParseCsv(std::string_view(text).substr(0, whole), malformed);
+    if (!head || head->records.empty() || head->records.front().fields != RecordHeader) {
+        error = name + " not the record of a plan's run (its first line is not " +
+                CsvLine(RecordHeader, ',').substr(0, CsvLine(RecordHeader, ',').size() - 2) + ")";
+        return false;
+    }
+    separator_ = head->separator;
+    std::string kept = text;
+    if (whole < text.size()) {
+        const auto tail = ParseCsv(std::string_view(text).substr(whole), malformed, separator_);
+        const bool wholeRow = tail && tail->records.size() == 1 &&
+                              tail->records[0].fields.size() == RecordHeader.size() &&
+                              IsOutcomeName(tail->records[0].fields.back());
+        // A row is printed only once it is on the disk: one cut short was never reported.
+        if (!wholeRow) {
+            dropped_ = text.substr(whole);
+            kept.resize(whole);
         }
-        return record;
+        if ((wholeRow ? !WriteWhole(fd_, "\r\n") : ::ftruncate(fd_, whole) != 0) ||
+            ::fsync(fd_) != 0) {
+            error = name + " " + SystemWords(errno);
+            return false;
+        }
+        kept += wholeRow ? "\r\n" : "";
+    }
+    const auto table = ParseCsv(kept, malformed, separator_);
+    if (!table) {
+        error = name + std::to_string(malformed.line) + ": " + malformed.message;
+        return false;
     }
     for (auto row = std::next(table->records.begin()); row != table->records.end(); ++row) {
         const std::string& label = row->fields.front();
         if (std::ranges::none_of(plan.rows, [&](const PlanRow& r) { return r.label == label; })) {
             error = name + std::to_string(row->line) + ": \"" + EscapeForTerminal(label) +
                     "\" is no row of " + plan.path.string() + ": the record is another plan's";
-            return std::nullopt;
+            return false;
         }
         if (row->fields.size() == RecordHeader.size() &&
             row->fields.back() == OutcomeName(ExitCode::Success)) {
-            record.verified_.insert(label);
+            verified_[label] = row->fields[RegistersColumn];
         }
     }
-    return record;
+    return true;
 }
 
 bool CommissionRecord::Append(const RecordRow& row, std::string& error) {

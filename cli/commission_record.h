@@ -1,9 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -30,8 +30,9 @@ struct RecordRow {
 class CommissionRecord {
 public:
     // Opens the record at `path`, creating it with the plan's separator when it is missing. A
-    // last row cut short by a crash was never reported: it is dropped. A file that is no record,
-    // or holds a label the plan does not have, is refused: nothing, and why in `error`.
+    // last row without its line end gets it when it is whole; one cut short by a crash was never
+    // reported and is dropped (see Dropped). A file that is no record, or holds a label the plan
+    // does not have, is refused and left as it is: nothing, and why in `error`.
     static std::optional<CommissionRecord> Open(const std::filesystem::path& path, const Plan& plan,
                                                 std::string& error);
 
@@ -39,19 +40,25 @@ public:
     CommissionRecord& operator=(CommissionRecord&&) = delete;
     ~CommissionRecord();
 
-    // The labels whose gateway the record has as verified.
-    const std::set<std::string>& Verified() const { return verified_; }
+    // The labels whose gateway the record has as verified, each with the register bytes it got.
+    const std::map<std::string, std::string>& Verified() const { return verified_; }
+
+    // The last line, cut short, that Open dropped; empty when there was none.
+    const std::string& Dropped() const { return dropped_; }
 
     // Adds `row` and waits until it is on the disk; false with the system's words in `error`.
     bool Append(const RecordRow& row, std::string& error);
 
 private:
     CommissionRecord(int fd, std::filesystem::path path, char separator);
+    bool Take(const std::string& text, const Plan& plan, std::string& error);
+    bool Start(std::string& error);
 
     int fd_;
     std::filesystem::path path_;
     char separator_;
-    std::set<std::string> verified_;
+    std::map<std::string, std::string> verified_;
+    std::string dropped_;
 };
 
 }  // namespace tmv14::cli

@@ -51,6 +51,15 @@ std::string_view OutcomeName(ExitCode code) {
     return row ? row->outcome : "unknown";
 }
 
+bool IsOutcomeName(std::string_view name) {
+    for (const ExitCodeRow& row : ExitCodeRows) {
+        if (row.outcome == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string_view ExitCodeMeaning(ExitCode code) {
     const ExitCodeRow* row = RowOf(code);
     return row ? row->meaning : std::string_view{};

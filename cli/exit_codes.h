@@ -32,6 +32,9 @@ struct Failure {
 // Short name of an outcome, as --json and the commissioning lines print it.
 std::string_view OutcomeName(ExitCode code);
 
+// Whether `name` is what OutcomeName gives for some code.
+bool IsOutcomeName(std::string_view name);
+
 // What `code` means, as --help lists it; also the message of a failure with nothing to add.
 std::string_view ExitCodeMeaning(ExitCode code);
 

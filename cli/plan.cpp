@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 
 #include "cli/config_input.h"
 #include "link/connection_options.h"
@@ -79,56 +80,110 @@ std::optional<std::string> ReadPlanText(const std::filesystem::path& path, std::
     return text;
 }
 
-// Checks one row and adds it to the plan, or says what is wrong with it in `problems`.
-void TakeRow(const CsvRecord& record, const std::map<Column, std::size_t>& columns, Plan& plan,
-             std::vector<std::string>& problems) {
-    const std::string where = plan.path.string() + ":" + std::to_string(record.line) + ": ";
-    const auto field = [&](Column column) {
-        const auto found = columns.find(column);
-        return found != columns.end() && found->second < record.fields.size()
-                   ? Trimmed(record.fields[found->second])
-                   : std::string();
-    };
-    PlanRow row{record.line, field(Column::Label), field(Column::Config), {}, std::nullopt};
-    if (row.label.empty()) {
-        problems.push_back(where + "no label");
-        return;
-    }
-    const std::string named = "\"" + EscapeForTerminal(row.label) + "\": ";
-    if (std::ranges::any_of(plan.rows, [&](const PlanRow& r) { return r.label == row.label; })) {
-        problems.push_back(where + named + "the label is on an earlier row too");
-        return;
-    }
-    if (row.configName.empty()) {
-        problems.push_back(where + named + "no .cfg named");
-        return;
-    }
-    if (const std::string address = field(Column::Address); !address.empty()) {
-        std::string error;
-        row.address = ParseBusAddress(address, error);
-        if (!row.address) {
-            problems.push_back(where + named + error);
+// What a .cfg of the plan gives, read once however many rows name it.
+struct LoadedConfig {
+    std::optional<RegisterBlock> block;
+    std::string problem;  // why there is none
+};
+
+// Reads the plan's rows, checking each and collecting what is wrong with them.
+class PlanReader {
+public:
+    PlanReader(Plan& plan, std::vector<std::string>& problems) : plan_(plan), problems_(problems) {}
+
+    void Take(const CsvRecord& record, const std::map<Column, std::size_t>& columns) {
+        const std::string where = plan_.path.string() + ":" + std::to_string(record.line) + ": ";
+        const auto field = [&](Column column) {
+            const auto found = columns.find(column);
+            return found != columns.end() && found->second < record.fields.size()
+                       ? Trimmed(record.fields[found->second])
+                       : std::string();
+        };
+        PlanRow row{record.line, field(Column::Label), field(Column::Config), {}, std::nullopt};
+        if (row.label.empty()) {
+            problems_.push_back(where + "no label");
             return;
         }
-    }
-    std::string error;
-    std::vector<std::string> outside;
-    const std::filesystem::path config = plan.path.parent_path() / row.configName;
-    const auto settings = LoadConfigFile(config, error, &outside);
-    if (!settings) {
-        // Named as the plan names it: the plan's folder is known already.
-        if (error.starts_with(config.string() + ": ")) {
-            error.replace(0, config.string().size(), row.configName);
+        const std::string named = "\"" + EscapeForTerminal(row.label) + "\": ";
+        if (row.label.find_first_of("\r\n") != std::string::npos) {
+            // The record keeps a row a line; the terminal shows a label on one.
+            problems_.push_back(where + named + "a label on more than one line");
+            return;
         }
-        problems.push_back(where + named + error);
-        return;
+        if (!labels_.insert(row.label).second) {
+            problems_.push_back(where + named + "the label is on an earlier row too");
+            return;
+        }
+        if (row.configName.empty()) {
+            problems_.push_back(where + named + "no .cfg named");
+            return;
+        }
+        if (const std::string address = field(Column::Address); !address.empty()) {
+            std::string error;
+            row.address = ParseBusAddress(address, error);
+            if (!row.address) {
+                // Told of the column, not of the command-line option that says the same.
+                constexpr std::string_view Option = "--address: ";
+                problems_.push_back(
+                    where + named + "address " +
+                    (error.starts_with(Option) ? error.substr(Option.size()) : error));
+                return;
+            }
+        }
+        const LoadedConfig& config = Load(row.configName);
+        if (!config.block) {
+            problems_.push_back(where + named + config.problem);
+            return;
+        }
+        row.block = *config.block;
+        plan_.rows.push_back(std::move(row));
     }
-    if (!outside.empty()) {
-        problems.push_back(where + named + outside.front());
-        return;
+
+private:
+    const LoadedConfig& Load(const std::string& name) {
+        const auto known = configs_.find(name);
+        if (known != configs_.end()) {
+            return known->second;
+        }
+        LoadedConfig loaded;
+        std::vector<std::string> outside;
+        const std::filesystem::path path = plan_.path.parent_path() / name;
+        const auto settings = LoadConfigFile(path, loaded.problem, &outside);
+        // Named as the plan names it: the plan's folder is known already.
+        if (loaded.problem.starts_with(path.string() + ": ")) {
+            loaded.problem.replace(0, path.string().size(), name);
+        }
+        if (settings && !outside.empty()) {
+            loaded.problem = name + ": " + outside.front();
+        } else if (settings) {
+            loaded.block = EncodeRegisterBlock(*settings);
+        }
+        return configs_.emplace(name, std::move(loaded)).first->second;
     }
-    row.block = EncodeRegisterBlock(*settings);
-    plan.rows.push_back(std::move(row));
+
+    Plan& plan_;
+    std::vector<std::string>& problems_;
+    std::set<std::string> labels_;
+    std::map<std::string, LoadedConfig> configs_;
+};
+
+bool NamesTheColumns(const std::map<Column, std::size_t>& columns) {
+    return columns.contains(Column::Label) && columns.contains(Column::Config);
+}
+
+// The plan's table; when its header names the columns only with the other separator (a note
+// in the header with more commas than the semicolons between the columns), that one.
+std::optional<CsvTable> ReadTable(std::string_view text, CsvError& malformed) {
+    auto table = ParseCsv(text, malformed);
+    if (table && !table->records.empty() && !NamesTheColumns(ColumnsOf(table->records[0].fields))) {
+        CsvError ignored;
+        auto other = ParseCsv(text, ignored, table->separator == ',' ? ';' : ',');
+        if (other && !other->records.empty() &&
+            NamesTheColumns(ColumnsOf(other->records[0].fields))) {
+            return other;
+        }
+    }
+    return table;
 }
 
 }  // namespace
@@ -143,7 +198,7 @@ std::optional<Plan> LoadPlan(const std::filesystem::path& path,
         return std::nullopt;
     }
     CsvError malformed;
-    const auto table = ParseCsv(*text, malformed);
+    const auto table = ReadTable(*text, malformed);
     if (!table) {
         problems.push_back(path.string() + ":" + std::to_string(malformed.line) + ": " +
                            malformed.message);
@@ -158,14 +213,16 @@ std::optional<Plan> LoadPlan(const std::filesystem::path& path,
     }
     const CsvRecord& header = table->records.front();
     const auto columns = ColumnsOf(header.fields);
-    if (!columns.contains(Column::Label) || !columns.contains(Column::Config)) {
+    if (!NamesTheColumns(columns)) {
         problems.push_back(path.string() + ":" + std::to_string(header.line) +
-                           ": the header names no label and config columns");
+                           ": the header names no label and config columns, between commas or "
+                           "semicolons");
         return std::nullopt;
     }
+    PlanReader reader(plan, problems);
     for (auto record = std::next(table->records.begin()); record != table->records.end();
          ++record) {
-        TakeRow(*record, columns, plan, problems);
+        reader.Take(*record, columns);
     }
     if (plan.rows.empty() && problems.size() == before) {
         problems.push_back(path.string() + ": no gateway below the header");

@@ -7,10 +7,10 @@
 namespace tmv14 {
 namespace {
 
-constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-
-// The separator the first record uses: semicolons when they outnumber commas outside quotes.
+// The separator the first line with anything on it uses: semicolons when they outnumber commas
+// outside quotes.
 char SeparatorOf(std::string_view text) {
+    text.remove_prefix(std::min(text.find_first_not_of("\r\n"), text.size()));
     int commas = 0;
     int semicolons = 0;
     bool quoted = false;
@@ -143,15 +143,16 @@ int FirstLineNotUtf8(std::string_view text) {
 
 }  // namespace
 
-std::optional<CsvTable> ParseCsv(std::string_view text, CsvError& error) {
-    if (text.starts_with(ByteOrderMark)) {
-        text.remove_prefix(ByteOrderMark.size());
+std::optional<CsvTable> ParseCsv(std::string_view text, CsvError& error,
+                                 std::optional<char> separator) {
+    if (text.starts_with(Utf8ByteOrderMark)) {
+        text.remove_prefix(Utf8ByteOrderMark.size());
     }
     if (const int line = FirstLineNotUtf8(text)) {
         error = {line, "not UTF-8 text (save the table as CSV in UTF-8)"};
         return std::nullopt;
     }
-    CsvTable table{SeparatorOf(text), {}};
+    CsvTable table{separator.value_or(SeparatorOf(text)), {}};
     if (!CsvReader(text, table.separator).Read(table.records, error)) {
         return std::nullopt;
     }

@@ -22,17 +22,21 @@ struct CsvTable {
     std::vector<CsvRecord> records;
 };
 
+// What starts a UTF-8 file that says so, as spreadsheets want it.
+inline constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
+
 // Why a CSV file was refused, and the line where it was.
 struct CsvError {
     int line = 0;
     std::string message;
 };
 
-// The records of `text`, which is UTF-8 with or without a byte-order mark. The separator is
-// ';' when the first record has more semicolons than commas outside quotes (as spreadsheets set
-// to German write it), else ','. Text after a closing quote, a quote in an unquoted field, a
-// quote left open and bytes that are no UTF-8 are refused, with the line.
-std::optional<CsvTable> ParseCsv(std::string_view text, CsvError& error);
+// The records of `text`, which is UTF-8 with or without a byte-order mark. Without `separator`
+// it is ';' when the first line that holds anything has more semicolons than commas outside
+// quotes (as spreadsheets set to German write it), else ','. Text after a closing quote, a quote
+// in an unquoted field, a quote left open and bytes that are no UTF-8 are refused, with the line.
+std::optional<CsvTable> ParseCsv(std::string_view text, CsvError& error,
+                                 std::optional<char> separator = std::nullopt);
 
 // `fields` as one record of a file split by `separator`, ending in CR LF; a field holding the
 // separator, a quote, a line break or blanks at either end is quoted.

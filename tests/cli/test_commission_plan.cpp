@@ -143,8 +143,11 @@ private slots:
     void stoppedRunGoesOnWhereItEnded();
     void recordsThatAreNotThisPlansRefused_data();
     void recordsThatAreNotThisPlansRefused();
-    void tornLastRowDropped();
+    void lastLineWithoutItsEnd_data();
+    void lastLineWithoutItsEnd();
+    void changedConfigDoneAgain();
     void killedRunsLoseNoRow();
+    void jsonTakesNamesThatAreNoUtf8();
     void toolPrintsJsonLines();
 };
 
@@ -163,6 +166,11 @@ void TestCommissionPlan::plansRead_data() {
                "\xEF\xBB\xBF"
                "Bezeichnung;Konfiguration;Bemerkung\r\n1.04 Office west;office.cfg;\"Fenster; "
                "Nord\"\r\n1.05 Corridor;corridor.cfg;\r\n")
+        << two << ';';
+    QTest::newRow("semicolons with a header note of more commas, a blank first line")
+        << QByteArray(
+               "\nlabel;config;note (room, floor, axis)\n1.04 Office west;office.cfg;\n"
+               "1.05 Corridor;corridor.cfg;\n")
         << two << ';';
     QTest::newRow("quoted label with commas and quotes, addresses")
         << QByteArray(
@@ -201,7 +209,7 @@ void TestCommissionPlan::faultyPlansRefusedWhole_data() {
                                 << QStringList{"plan.csv:2: \"A\": notes.cfg: not a configuration"};
     QTest::newRow("value outside its list")
         << QByteArray("label,config\nA,office.cfg\nB,outside.cfg\n")
-        << QStringList{"plan.csv:3: \"B\": [switch_0] mode=12 is outside its list"};
+        << QStringList{"plan.csv:3: \"B\": outside.cfg: [switch_0] mode=12 is outside its list"};
     QTest::newRow("duplicate label, told on its second line")
         << QByteArray("label;config\nA;office.cfg\nB;office.cfg\nA;corridor.cfg\n")
         << QStringList{"plan.csv:4: \"A\": the label is on an earlier row too"};
@@ -217,6 +225,12 @@ void TestCommissionPlan::faultyPlansRefusedWhole_data() {
     QTest::newRow("header without the columns")
         << QByteArray("room,file\nA,office.cfg\n")
         << QStringList{"plan.csv:1: the header names no label and config columns"};
+    QTest::newRow("a label on two lines")
+        << QByteArray("label,config\n\"A\nB\",office.cfg\n")
+        << QStringList{"plan.csv:2: ", "a label on more than one line"};
+    QTest::newRow("address told as the column's")
+        << QByteArray("label,config,address\nA,office.cfg,0x07\n")
+        << QStringList{"plan.csv:2: \"A\": address 0x07 is outside"};
     QTest::newRow("only a header")
         << QByteArray("label,config\n") << QStringList{"plan.csv: no gateway below the header"};
 }
@@ -368,11 +382,13 @@ void TestCommissionPlan::stoppedRunGoesOnWhereItEnded() {
     }
     QCOMPARE(Labels(folder.RecordRows()), QStringList{"A"});
     {
-        SimBench bench("bench=ok+ok");
+        // A's gateway is still connected: it reads back other bytes should anything write to it.
+        SimBench bench("bench=corrupt-readback+ok+ok");
         QCOMPARE(bench.Run(folder), cli::ExitCode::Success);
         QCOMPARE(bench.Written(), (QStringList{CorridorBytes, OfficeBytes}));
         QVERIFY2(bench.Err().startsWith("tmv14ctl: going on at line 3 (B): the record has 1/3 as "
-                                        "verified\n"),
+                                        "verified\ntmv14ctl: next: B (corridor.cfg): connect its "
+                                        "gateway\ntmv14ctl: a gateway is connected already"),
                  qPrintable(bench.Err()));
     }
     QCOMPARE(Labels(folder.RecordRows()), (QStringList{"A", "B", "C"}));
@@ -380,7 +396,7 @@ void TestCommissionPlan::stoppedRunGoesOnWhereItEnded() {
     QCOMPARE(finished.Run(folder), cli::ExitCode::Success);
     QCOMPARE(finished.Written(), QStringList());
     QCOMPARE(finished.Err(),
-             "tmv14ctl: the record has all 3 rows as verified: the plan is finished\n");
+             "tmv14ctl: the record has 3/3 rows as verified: the plan is finished\n");
 }
 
 void TestCommissionPlan::recordsThatAreNotThisPlansRefused_data() {
@@ -390,7 +406,7 @@ void TestCommissionPlan::recordsThatAreNotThisPlansRefused_data() {
         << QByteArray(
                "label,time,adapter,address,registers,settings,outcome\r\n"
                "A,t,a,0x10,34 18 85 8A,s,verified\r\nZ,t,a,0x10,34 18 85 8A,s,verified\r\n")
-        << "record.csv: 3: \"Z\" is no row of";
+        << "record.csv:3: \"Z\" is no row of";
     QTest::newRow("the plan itself") << ThreeRows << "record.csv: not the record of a plan's run";
     QTest::newRow("another CSV without a last line break")
         << QByteArray("a,b,c") << "record.csv: not the record of a plan's run";
@@ -410,21 +426,52 @@ void TestCommissionPlan::recordsThatAreNotThisPlansRefused() {
     QCOMPARE(bench.Written(), QStringList());
 }
 
-// A row cut short by a crash was never reported: it goes, and the row after it stands whole.
-void TestCommissionPlan::tornLastRowDropped() {
+void TestCommissionPlan::lastLineWithoutItsEnd_data() {
+    QTest::addColumn<QByteArray>("last");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("cut short by a crash: dropped, and said")
+        << QByteArray("B,t,a,0x10,01 18 0") << QStringList{CorridorBytes, OfficeBytes}
+        << "its last line was cut short, never reported, and is dropped: B,t,a,0x10,01 18 0";
+    QTest::newRow("whole, saved without its line end: kept")
+        << QByteArray("B,t,a,0x10,01 18 00 00,s,verified") << QStringList{OfficeBytes}
+        << "going on at line 4 (C)";
+}
+
+// The row after the last line stands whole, and a whole row is not done again.
+void TestCommissionPlan::lastLineWithoutItsEnd() {
+    QFETCH(QByteArray, last);
+    QFETCH(QStringList, written);
+    QFETCH(QString, said);
     Folder folder;
     folder.Put("plan.csv", ThreeRows);
     const QByteArray whole =
         "\xEF\xBB\xBFlabel,time,adapter,address,registers,settings,outcome\r\n"
         "A,t,a,0x10,34 18 85 8A,s,verified\r\n";
-    folder.Put("record.csv", whole + "B,t,a,0x10,01 18 0");
-    SimBench bench("bench=ok+ok");
+    folder.Put("record.csv", whole + last);
+    SimBench bench("bench=ok+ok+ok");
     QCOMPARE(bench.Run(folder), cli::ExitCode::Success);
-    QVERIFY(folder.Get("record.csv").startsWith(whole + "B,"));
+    QCOMPARE(bench.Written(), written);
+    QVERIFY2(bench.Err().contains(said), qPrintable(bench.Err()));
     QCOMPARE(Labels(folder.RecordRows()), (QStringList{"A", "B", "C"}));
     for (const auto& row : folder.RecordRows()) {
         QCOMPARE(row.size(), std::size_t(7));
     }
+}
+
+// A .cfg changed after its row was verified: the row is done again with the new bytes.
+void TestCommissionPlan::changedConfigDoneAgain() {
+    Folder folder;
+    folder.Put("plan.csv", ThreeRows);
+    SimBench first("bench=ok+ok+ok");
+    QCOMPARE(first.Run(folder), cli::ExitCode::Success);
+    folder.Put("corridor.cfg", OfficeFile);
+    SimBench again("bench=ok+ok");
+    QCOMPARE(again.Run(folder), cli::ExitCode::Success);
+    QCOMPARE(again.Written(), QStringList{OfficeBytes});
+    QVERIFY2(again.Err().contains("line 3 (B): its gateway got " + CorridorBytes +
+                                  ", its .cfg now gives " + OfficeBytes + ": it is done again"),
+             qPrintable(again.Err()));
 }
 
 // tmv14ctl killed the moment it has reported one to three gateways, and started again until the
@@ -488,6 +535,20 @@ void TestCommissionPlan::killedRunsLoseNoRow() {
     }
     QCOMPARE(recorded, labels);
     QVERIFY(runs > 10);
+}
+
+// A plan whose name is no UTF-8, under --json: the error is JSON, not a crash.
+void TestCommissionPlan::jsonTakesNamesThatAreNoUtf8() {
+    Folder folder;
+    SimBench bench("bench=ok");
+    bench.context.json = true;
+    QCOMPARE(cli::CommissionPlan(bench.context, folder.Path("x").toStdString() + "\xE4.csv",
+                                 std::nullopt),
+             cli::ExitCode::FileError);
+    const auto document = nlohmann::json::parse(bench.out.str());
+    QCOMPARE(document["exitCode"], 9);
+    QVERIFY(document["problems"][0].get<std::string>().ends_with(
+        "\xEF\xBF\xBD.csv: no such plan file"));
 }
 
 // Through the program: --json gives each record row as a line, the summary last.
