@@ -519,7 +519,7 @@ TABLE = [
      r"Room 2,[^,]*,/dev/i2c-\d+,0x11,04 0E 03 8A,\"[^\"]*\",verified\n"
      r"Room 3,[^,]*,/dev/i2c-\d+,0x12,04 0C 03 8A,\"[^\"]*\",verified\n"
      r"(tmv14ctl: waiting for the next gateway: [^\n]*\n)?"
-     r"tmv14ctl: all 3 rows verified: the plan is finished\Z", 0),
+     r"tmv14ctl: 3/3 rows verified: the plan is finished\Z", 0),
     # The power-cut disk loses what was not synced, as a disk whose power fails.
     ("the power-cut disk keeps what was synced and loses the rest", "powerdisk",
      "echo kept > /mnt/disk/synced; sync; echo lost > /mnt/disk/unsynced; powercut\n"
