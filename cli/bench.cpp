@@ -81,9 +81,13 @@ bool Bench::AwaitAdapter() {
     return !StopAsked(context_);
 }
 
-BenchTurn Bench::Take(const RegisterBlock& block, std::optional<I2cAddress> address) {
+ScanRange Bench::RangeAt(std::optional<I2cAddress> address) const {
     const std::optional<I2cAddress> at = address ? address : watched_;
-    const ScanRange range = at ? ScanRange{at->Value(), at->Value()} : context_.scanRange;
+    return at ? ScanRange{at->Value(), at->Value()} : context_.scanRange;
+}
+
+BenchTurn Bench::Take(const RegisterBlock& block, std::optional<I2cAddress> address) {
+    const ScanRange range = RangeAt(address);
     BenchTurn turn{ConnectGateway(context_.adapter, UntilStopped(context_.stop), range),
                    AdapterName(), false, std::nullopt};
     if (StopAsked(context_) && turn.connected.outcome == ConnectOutcome::NoGateway) {
@@ -159,12 +163,11 @@ bool Bench::AwaitNext(const ConnectResult& connected, std::optional<I2cAddress> 
 }
 
 std::optional<ConnectResult> Bench::GatewayInPlace(std::optional<I2cAddress> address) {
-    const std::optional<I2cAddress> at = address ? address : watched_;
-    if (context_.adaptersFixed || (context_.busStays && !at) ||
+    const ScanRange range = RangeAt(address);
+    if (context_.adaptersFixed || (context_.busStays && range.first != range.last) ||
         context_.adapter.CountAdapters() == 0) {
         return std::nullopt;  // a shared bus is not scanned for it: another device may answer
     }
-    const ScanRange range = at ? ScanRange{at->Value(), at->Value()} : context_.scanRange;
     const ConnectResult found =
         ConnectGateway(context_.adapter, UntilStopped(context_.stop), range);
     if (found.outcome != ConnectOutcome::Connected) {

@@ -73,6 +73,8 @@ private:
     enum class WaitingFor { Adapter, Gateway };
 
     void Wait(WaitingFor what);
+    // The one address `address` names, else the watched one; else the context's scan range.
+    ScanRange RangeAt(std::optional<I2cAddress> address) const;
     void AwaitGateway(AdapterHandle handle, I2cAddress address, bool answering);
     std::optional<ExitCode> Write(const ConnectResult& connected, ScanRange range,
                                   const RegisterBlock& block);

@@ -155,8 +155,9 @@ bool CommissionRecord::Take(const std::string& text, const Plan& plan, std::stri
     CsvError malformed;
     const auto head = ParseCsv(std::string_view(text).substr(0, whole), malformed);
     if (!head || head->records.empty() || head->records.front().fields != RecordHeader) {
+        const std::string header = CsvLine(RecordHeader, ',');
         error = name + " not the record of a plan's run (its first line is not " +
-                CsvLine(RecordHeader, ',').substr(0, CsvLine(RecordHeader, ',').size() - 2) + ")";
+                header.substr(0, header.size() - 2) + ")";
         return false;
     }
     separator_ = head->separator;
