@@ -186,13 +186,17 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& argu
         }
         return std::nullopt;
     }
-    if (!parser.positionalArguments().isEmpty()) {
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
         why = CommandLineFault::Unknown;
-        error = "unexpected argument " + Shown(parser.positionalArguments().first());
+        error = "unexpected argument " + Shown(files[1]) + ": one configuration file at most";
         return std::nullopt;
     }
 
     CommandLine commandLine;
+    if (!files.isEmpty()) {
+        commandLine.file = files.first().toStdString();
+    }
     commandLine.help = parser.isSet(help);
     commandLine.version = parser.isSet(version);
     commandLine.trace = parser.isSet(trace);
@@ -228,9 +232,9 @@ std::string Usage() {
         kindLines += HelpLine(OptionColumn(synopsis), kind.help, UsageWidth);
     }
     return "Usage: tmv14-configurator [" + kinds + " [--address=0xNN]]\n" +
-           "                          [--trace] [Qt options]\n"
+           "                          [--trace] [Qt options] [FILE.cfg]\n"
            "Sets up the two push-button inputs of a TMV14 DALI gateway through a USB-to-I2C\n"
-           "adapter.\n\n" +
+           "adapter. FILE.cfg, when given, is opened as Open Config opens it.\n\n" +
            kindLines +
            HelpLine(OptionColumn("--address=0xNN"),
                     "with --bus: the gateway's 7-bit address (" + RangeText(RegularAddresses) +
@@ -265,6 +269,12 @@ bool VUZ36AvadororodUvu::InitInstance() {
     AdapterChoice choice = ChooseAdapter(commandLine_, std::cerr);
     VER36UvadariradAza dialog(choice.adapter(), *choice.deviceChanges);
     dialog.SetConnection(commandLine_.connection);
+    if (commandLine_.file) {
+        // Once the window is up, so a refusal's box has it to stand on.
+        const QString file = QString::fromStdString(*commandLine_.file);
+        QMetaObject::invokeMethod(
+            &dialog, [&dialog, file] { dialog.OpenConfigFile(file); }, Qt::QueuedConnection);
+    }
     StartUiTraceIfAsked();
     dialog.exec();
     return false;

@@ -18,8 +18,9 @@ namespace tmv14 {
 struct CommandLine {
     bool help = false;
     bool version = false;
-    bool trace = false;             // every adapter report on stderr
-    ConnectionChoice connection{};  // the simulator, a Linux I2C bus, or the USB adapter
+    bool trace = false;               // every adapter report on stderr
+    ConnectionChoice connection{};    // the simulator, a Linux I2C bus, or the USB adapter
+    std::optional<std::string> file;  // a configuration file to open at start, as given
 };
 
 // Why a command line was refused.

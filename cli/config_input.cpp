@@ -105,14 +105,7 @@ std::optional<GatewayConfig> LoadConfigFile(const std::filesystem::path& path, s
         return std::nullopt;
     }
     const IniFile file(*text);
-    bool hasKeys = false;
-    for (std::string_view section : {ConfigKey::Function1, ConfigKey::Function2}) {
-        for (std::string_view key : {ConfigKey::AddressType, ConfigKey::Address, ConfigKey::Group,
-                                     ConfigKey::Mode, ConfigKey::Scene}) {
-            hasKeys = hasKeys || file.Value(section, key).has_value();
-        }
-    }
-    if (!hasKeys) {
+    if (!HoldsSwitchKeys(file)) {
         error = path.string() + ": not a configuration file (no switch_0 or switch_1 keys)";
         return std::nullopt;
     }

@@ -222,6 +222,48 @@ std::optional<std::string> ReadConfigText(const std::filesystem::path& path) {
     return ReadRegularFile(path, ignored);
 }
 
+bool HoldsSwitchKeys(const IniFile& file) {
+    for (std::string_view section : {ConfigKey::Function1, ConfigKey::Function2}) {
+        for (std::string_view key : {ConfigKey::AddressType, ConfigKey::Address, ConfigKey::Group,
+                                     ConfigKey::Mode, ConfigKey::Scene}) {
+            if (file.Value(section, key)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::optional<IniFile> OpenConfigFile(const std::filesystem::path& path, OpenError& error) {
+    std::error_code ec;
+    if (std::filesystem::status(path, ec).type() == std::filesystem::file_type::not_found) {
+        error = {OpenFailure::Missing, path.string() + ": no such file"};
+        return std::nullopt;
+    }
+    SaveError readError;
+    auto text = ReadRegularFile(path, readError);
+    if (!text) {
+        switch (readError.reason) {
+            case SaveFailure::PermissionDenied:
+                error = {OpenFailure::PermissionDenied, readError.message};
+                break;
+            case SaveFailure::NotRegularFile:
+                error = {OpenFailure::NotRegularFile, readError.message};
+                break;
+            default:
+                error = {OpenFailure::Other, readError.message};
+                break;
+        }
+        return std::nullopt;
+    }
+    IniFile file(std::move(*text));
+    if (!HoldsSwitchKeys(file)) {
+        error = {OpenFailure::NotConfiguration, path.string() + ": not a configuration file"};
+        return std::nullopt;
+    }
+    return file;
+}
+
 bool SaveConfigFile(const std::filesystem::path& path, const GatewayConfig& config,
                     SaveError& error) {
     auto existing = ReadRegularFile(path, error);

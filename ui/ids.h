@@ -65,6 +65,8 @@ inline constexpr int ID_LANGUAGE_GERMAN_DE = 32781;
 inline constexpr int ID_LANGUAGE_ENGLISH_DE = 32782;
 inline constexpr int ID_LANGUAGE_GERMAN_EN = 32783;
 inline constexpr int ID_LANGUAGE_ENGLISH_EN = 32784;
+// Where the File menu lists the recent files; each entry opens its file.
+inline constexpr int ID_FILE_RECENT = 32790;
 
 // String table.
 inline constexpr unsigned IDS_CONNECT = 138;
@@ -95,6 +97,12 @@ inline constexpr unsigned IDS_SAVE_FOLDER_MISSING = 177;
 inline constexpr unsigned IDS_SAVE_PERMISSION_DENIED = 178;
 inline constexpr unsigned IDS_SAVE_NOT_REGULAR_FILE = 179;
 inline constexpr unsigned IDS_SAVE_DISK_FULL = 180;
+// Opening a configuration file: the box's first line (%1 the file), then why; and a recent
+// file that is gone (%1 the file).
+inline constexpr unsigned IDS_OPEN_FAILED = 181;
+inline constexpr unsigned IDS_OPEN_FILE_MISSING = 182;
+inline constexpr unsigned IDS_OPEN_NOT_CONFIGURATION = 183;
+inline constexpr unsigned IDS_RECENT_FILE_MISSING = 184;
 
 // Accessible names and tooltips of the icons and buttons, and the scan's progress.
 inline constexpr unsigned IDS_STATE_OK_NAME = 200;

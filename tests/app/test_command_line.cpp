@@ -16,6 +16,8 @@ class TestCommandLine : public QObject {
 private slots:
     void parse_data();
     void parse();
+    void parseFile_data();
+    void parseFile();
     void parseBus_data();
     void parseBus();
     void escapeForTerminal_data();
@@ -68,10 +70,8 @@ void TestCommandLine::parse_data() {
         << QStringList{"--trace=on"} << int(BadValue) << false << 0 << false << "";
     QTest::newRow("unknown option")
         << QStringList{"--simulated"} << int(Unknown) << false << 0 << false << "";
-    QTest::newRow("setup after a space")
-        << QStringList{"--simulate", "adapters=2"} << int(Unknown) << false << 0 << false << "";
-    QTest::newRow("stray argument")
-        << QStringList{"file.cfg"} << int(Unknown) << false << 0 << false << "";
+    QTest::newRow("two files") << QStringList{"a.cfg", "b.cfg"} << int(Unknown) << false << 0
+                               << false << "";
     // Qt takes these out before the final parse; until then they are unknown.
     QTest::newRow("Qt option") << QStringList{"-platform", "offscreen"} << int(Unknown) << false
                                << 0 << false << "";
@@ -105,6 +105,33 @@ void TestCommandLine::parse() {
 }
 
 // The connection options reach their rules as typed; the rules themselves are the link's.
+void TestCommandLine::parseFile_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("none") << QStringList{"--simulate"} << QString();
+    QTest::newRow("after options")
+        << QStringList{"--simulate", "--trace", "office.cfg"} << "office.cfg";
+    QTest::newRow("before options")
+        << QStringList{"/home/a b/Büro.cfg", "--simulate"} << "/home/a b/Büro.cfg";
+    // A bare --simulate never takes the next argument: that is the file.
+    QTest::newRow("setup after a space") << QStringList{"--simulate", "adapters=2"} << "adapters=2";
+    QTest::newRow("dash after --") << QStringList{"--", "-odd.cfg"} << "-odd.cfg";
+}
+
+void TestCommandLine::parseFile() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    std::vector<std::string> args;
+    for (const QString& argument : arguments)
+        args.push_back(argument.toStdString());
+    std::string error;
+    const auto commandLine = ParseCommandLine(args, error);
+    QVERIFY2(commandLine, error.c_str());
+    QCOMPARE(commandLine->file.has_value(), !file.isNull());
+    if (commandLine->file)
+        QCOMPARE(QString::fromStdString(*commandLine->file), file);
+}
+
 void TestCommandLine::parseBus_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("bus");

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <initializer_list>
 
@@ -20,6 +21,10 @@ int RunOffscreenTest(int argc, char** argv, std::initializer_list<ChildRole> chi
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // What the program keeps in the user's settings (the recent files) stays out of the
+    // settings of whoever runs the tests.
+    const QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
     QApplication application(argc, argv);
     for (const ChildRole& child : children) {
         if (argc > 1 && qstrcmp(argv[1], child.option) == 0) {

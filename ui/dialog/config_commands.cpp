@@ -1,12 +1,18 @@
-// Save Config and Open Config: the dialog's selections in a .cfg file.
+// Save Config and Open Config: the dialog's selections in a .cfg file; recent files and drops.
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMimeData>
+#include <QUrl>
 
 #include "model/config_file.h"
 #include "ui/dialog/function_controls.h"
 #include "ui/dialog/main_dialog.h"
 #include "ui/ids.h"
 #include "ui/localization.h"
+#include "ui/recent_files.h"
 #include "ui/widgets/file_dialog.h"
 
 namespace tmv14 {
@@ -42,6 +48,32 @@ QString SaveFailureText(const SaveError& error, const QString& module) {
     return QString::fromLocal8Bit(error.message);  // the system's words, not ours to translate
 }
 
+// The second line of the open-failed box.
+QString OpenFailureText(const OpenError& error, const QString& module) {
+    switch (error.reason) {
+        case OpenFailure::Missing:
+            return LoadLangString(IDS_OPEN_FILE_MISSING, module);
+        case OpenFailure::PermissionDenied:
+            return LoadLangString(IDS_SAVE_PERMISSION_DENIED, module);
+        case OpenFailure::NotRegularFile:
+            return LoadLangString(IDS_SAVE_NOT_REGULAR_FILE, module);
+        case OpenFailure::NotConfiguration:
+            return LoadLangString(IDS_OPEN_NOT_CONFIGURATION, module);
+        case OpenFailure::Other:
+            break;
+    }
+    return QString::fromLocal8Bit(error.message);
+}
+
+// The one local file a drop brings; anything else is not taken.
+std::optional<QString> DroppedFile(const QMimeData& data) {
+    const QList<QUrl> urls = data.urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile()) {
+        return std::nullopt;
+    }
+    return urls.first().toLocalFile();
+}
+
 }  // namespace
 
 void VER36UvadariradAza::OnSaveConfig() {
@@ -59,7 +91,9 @@ void VER36UvadariradAza::OnSaveConfig() {
                          LoadLangString(IDS_BOX_TITLE, m_strLangModule),
                          LoadLangString(IDS_SAVE_FAILED, m_strLangModule) + QLatin1Char('\n') +
                              SaveFailureText(error, m_strLangModule));
+        return;
     }
+    RememberFile(*path);
 }
 
 int VER36UvadariradAza::LoadFunction(const IniFile& file, std::string_view section,
@@ -81,19 +115,67 @@ int VER36UvadariradAza::LoadFunction(const IniFile& file, std::string_view secti
     return mode;
 }
 
+bool VER36UvadariradAza::OpenConfigFile(const QString& path) {
+    OpenError error;
+    const auto file = tmv14::OpenConfigFile(LocalPath(path), error);
+    if (!file) {
+        // Zeros from a file that holds no settings would look like settings read.
+        MessageBox::Show(this, MessageBox::Icon::Error,
+                         LoadLangString(IDS_BOX_TITLE, m_strLangModule),
+                         LoadLangString(IDS_OPEN_FAILED, m_strLangModule).arg(path) +
+                             QLatin1Char('\n') + OpenFailureText(error, m_strLangModule));
+        return false;
+    }
+    const int mode1 = LoadFunction(*file, ConfigKey::Function1, Function1(), m_nTarget1);
+    if (!IsTwoButtonMode(mode1)) {  // Function 1's index is its code
+        m_stStateFunction2->setPixmap(m_hIconPowerOn);
+        EnableTargetRadios2(true);
+    }
+    LoadFunction(*file, ConfigKey::Function2, Function2(), m_nTarget2);
+    UpdateData(false);
+    DescribeControls();
+    RememberFile(path);
+    return true;
+}
+
 void VER36UvadariradAza::OnOpenConfig() {
-    if (const auto path =
-            FileDialog::Ask(this, ConfigFileRequest(FileDialog::Kind::Open, m_strLangModule))) {
-        // A file that cannot be read loads like a missing one: every key reads 0.
-        const IniFile file(ReadConfigText(LocalPath(*path)).value_or(std::string()));
-        const int mode1 = LoadFunction(file, ConfigKey::Function1, Function1(), m_nTarget1);
-        if (!IsTwoButtonMode(mode1)) {  // Function 1's index is its code
-            m_stStateFunction2->setPixmap(m_hIconPowerOn);
-            EnableTargetRadios2(true);
-        }
-        LoadFunction(file, ConfigKey::Function2, Function2(), m_nTarget2);
+    const auto path =
+        FileDialog::Ask(this, ConfigFileRequest(FileDialog::Kind::Open, m_strLangModule));
+    if (path) {
+        OpenConfigFile(*path);  // a refused file leaves even the radios as they were
+        return;
     }
     UpdateData(false);
+}
+
+void VER36UvadariradAza::OpenRecentFile(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        MessageBox::Show(this, MessageBox::Icon::Warning,
+                         LoadLangString(IDS_BOX_TITLE, m_strLangModule),
+                         LoadLangString(IDS_RECENT_FILE_MISSING, m_strLangModule).arg(path));
+        RecentFiles::Remove(path);
+        ShowMenu();
+        return;
+    }
+    OpenConfigFile(path);
+}
+
+void VER36UvadariradAza::RememberFile(const QString& path) {
+    RecentFiles::Add(path);
+    ShowMenu();
+}
+
+void VER36UvadariradAza::dragEnterEvent(QDragEnterEvent* event) {
+    if (DroppedFile(*event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+void VER36UvadariradAza::dropEvent(QDropEvent* event) {
+    if (const auto path = DroppedFile(*event->mimeData())) {
+        event->acceptProposedAction();
+        OpenConfigFile(*path);
+    }
 }
 
 }  // namespace tmv14

@@ -14,6 +14,7 @@
 #include "ui/dialog/main_dialog.h"
 #include "ui/ids.h"
 #include "ui/localization.h"
+#include "ui/recent_files.h"
 
 namespace tmv14 {
 namespace {
@@ -45,8 +46,9 @@ constexpr ControlText ControlTexts[] = {
     {IDC_LABEL_SCENE2, IDS_SCENE},
 };
 
-// A menu item; a null text is a separator. The language items are one exclusive choice, the
-// active language checked; Open, Save and About have the desktop's standard keys.
+// A menu item; a null text is a separator, ID_FILE_RECENT the place of the recent files. The
+// language items are one exclusive choice, the active language checked; Open, Save and About
+// have the desktop's standard keys.
 enum class Check { None, Off, On };
 
 struct MenuItem {
@@ -78,6 +80,7 @@ const Menu Menus[] = {
         {"Open Config", "ID_FILE_OPENCONFIG", ID_FILE_OPENCONFIG_EN, Check::None,
          QKeySequence::Open},
         {nullptr, nullptr, 0},
+        {"", "ID_FILE_RECENT", ID_FILE_RECENT},
         {"Exit", "ID_FILE_EXIT", ID_FILE_EXIT_EN}}},
       {"Language",
        {{"German", "ID_LANGUAGE_GERMAN", ID_LANGUAGE_GERMAN_EN, Check::Off},
@@ -92,6 +95,7 @@ const Menu Menus[] = {
         {"Konfiguration Laden", "ID_FILE_OPENCONFIG", ID_FILE_OPENCONFIG_DE, Check::None,
          QKeySequence::Open},
         {nullptr, nullptr, 0},
+        {"", "ID_FILE_RECENT", ID_FILE_RECENT},
         {"Beenden", "ID_FILE_EXIT", ID_FILE_EXIT_DE}}},
       {"Sprache",
        {{"Deutsch", "ID_LANGUAGE_GERMAN", ID_LANGUAGE_GERMAN_DE, Check::On},
@@ -131,6 +135,10 @@ QMenuBar* VER36UvadariradAza::LoadMenu(int menuId) {
                     submenu->addSeparator();
                     continue;
                 }
+                if (item.id == ID_FILE_RECENT) {
+                    AddRecentFiles(submenu);
+                    continue;
+                }
                 QAction* action = submenu->addAction(QString::fromUtf8(item.text));
                 action->setObjectName(QString::fromLatin1(item.command));
                 action->setData(item.id);
@@ -149,6 +157,30 @@ QMenuBar* VER36UvadariradAza::LoadMenu(int menuId) {
         }
     }
     return bar;
+}
+
+void VER36UvadariradAza::ShowMenu() {
+    QMenuBar* menu = LoadMenu(m_nLanguage == LanguageGerman ? IDR_MENU_DE : IDR_MENU_EN);
+    layout()->setMenuBar(menu);
+    if (menu_) {
+        menu_->deleteLater();  // it may be the sender of the command that got us here
+    }
+    menu_ = menu;
+}
+
+void VER36UvadariradAza::AddRecentFiles(QMenu* menu) {
+    const QStringList paths = RecentFiles::Load();
+    for (int i = 0; i < paths.size(); ++i) {
+        QAction* action = menu->addAction(RecentFiles::MenuText(i + 1, paths[i]));
+        action->setObjectName(QStringLiteral("ID_FILE_RECENT%1").arg(i + 1));
+        connect(action, &QAction::triggered, this, [this, path = paths[i]] {
+            OpenRecentFile(path);
+            DescribeControls();
+        });
+    }
+    if (!paths.isEmpty()) {
+        menu->addSeparator();
+    }
 }
 
 void VER36UvadariradAza::ApplyLanguage(QString moduleName) {
@@ -180,13 +212,8 @@ void VER36UvadariradAza::ApplyLanguage(QString moduleName) {
     }
 
     UseToolkitLanguage(language);
-    QMenuBar* menu = LoadMenu(german ? IDR_MENU_DE : IDR_MENU_EN);
     m_nLanguage = language;
-    layout()->setMenuBar(menu);
-    if (menu_) {
-        menu_->deleteLater();  // it may be the sender of the command that got us here
-    }
-    menu_ = menu;
+    ShowMenu();
 
     m_cbMode1->setCurrentIndex(mode1);
     m_cbMode2->setCurrentIndex(mode2);

@@ -208,6 +208,7 @@ VER36UvadariradAza::VER36UvadariradAza(Adapter& adapter, DeviceChangeSource& dev
         setTabOrder(GetDlgItem(TabOrder[i - 1]), GetDlgItem(TabOrder[i]));
     }
 
+    setAcceptDrops(true);
     BindMessageMap();
     connect(&deviceChanges, &DeviceChangeSource::deviceChanged, this,
             &VER36UvadariradAza::OnDeviceChange);

@@ -17,6 +17,7 @@
 
 class QComboBox;
 class QLabel;
+class QMenu;
 class QMenuBar;
 class QPushButton;
 class QRadioButton;
@@ -44,6 +45,11 @@ public:
     // The control with a template id, or nullptr.
     QWidget* GetDlgItem(int id) const;
 
+    // Loads the configuration file at `path` as Open Config does, and lists it among the recent
+    // files. A file that cannot be read or holds no settings is refused with a box naming it and
+    // why, and the dialog stays as it was; returns whether it loaded.
+    bool OpenConfigFile(const QString& path);
+
     // What the command line chose: the addresses Connect probes (every one unless set) and, on a
     // Linux I2C bus, the bus and whether the gateway's address was named.
     void SetConnection(const ConnectionChoice& connection);
@@ -65,6 +71,9 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A local file dropped on the window is opened as Open Config opens it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     using Handler = void (VER36UvadariradAza::*)();
@@ -124,8 +133,13 @@ private:
     void ApplyLanguage(QString moduleName);
     void OnLanguageGerman();
     void OnLanguageEnglish();
-    // A new menu bar holding the menu `menuId` (IDR_MENU_EN or IDR_MENU_DE).
+    // A new menu bar holding the menu `menuId` (IDR_MENU_EN or IDR_MENU_DE), the recent files
+    // in its File menu.
     QMenuBar* LoadMenu(int menuId);
+    // Puts the menu of the current language, with today's recent files, in place of the old.
+    void ShowMenu();
+    // The recent files' entries, numbered, each opening its file.
+    void AddRecentFiles(QMenu* menu);
 
     void OnAbout();
     // Names the icons' states and the buttons' actions in the current language.
@@ -153,6 +167,10 @@ private:
     // Configuration files.
     void OnSaveConfig();
     void OnOpenConfig();
+    // Opens a file of the recent list; one that is gone is taken off it, with a word.
+    void OpenRecentFile(const QString& path);
+    // Lists `path` first among the recent files.
+    void RememberFile(const QString& path);
     // Loads one function's keys into its controls and `target`; returns the mode read.
     int LoadFunction(const IniFile& file, std::string_view section,
                      const FunctionControls& function, int& target);

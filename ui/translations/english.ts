@@ -179,6 +179,22 @@ Please check the USB connection.</translation>
         <source>The disk is full.</source>
         <translation>The disk is full.</translation>
     </message>
+    <message id="181">
+        <source>The file %1 could not be opened.</source>
+        <translation>The file %1 could not be opened.</translation>
+    </message>
+    <message id="182">
+        <source>The file does not exist.</source>
+        <translation>The file does not exist.</translation>
+    </message>
+    <message id="183">
+        <source>It is not a configuration file: it holds no settings of Function 1 or Function 2.</source>
+        <translation>It is not a configuration file: it holds no settings of Function 1 or Function 2.</translation>
+    </message>
+    <message id="184">
+        <source>The file %1 no longer exists. It has been taken off the list of recent files.</source>
+        <translation>The file %1 no longer exists. It has been taken off the list of recent files.</translation>
+    </message>
     <message id="200">
         <source>OK</source>
         <translation>OK</translation>

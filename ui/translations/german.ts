@@ -179,6 +179,22 @@ Bitte die USB-Verbindung prüfen.</translation>
         <source>The disk is full.</source>
         <translation>Der Datenträger ist voll.</translation>
     </message>
+    <message id="181">
+        <source>The file %1 could not be opened.</source>
+        <translation>Die Datei %1 konnte nicht geöffnet werden.</translation>
+    </message>
+    <message id="182">
+        <source>The file does not exist.</source>
+        <translation>Die Datei existiert nicht.</translation>
+    </message>
+    <message id="183">
+        <source>It is not a configuration file: it holds no settings of Function 1 or Function 2.</source>
+        <translation>Sie ist keine Konfigurationsdatei: Sie enthält keine Einstellungen von Funktion 1 oder Funktion 2.</translation>
+    </message>
+    <message id="184">
+        <source>The file %1 no longer exists. It has been taken off the list of recent files.</source>
+        <translation>Die Datei %1 existiert nicht mehr. Sie wurde aus der Liste der zuletzt verwendeten Dateien entfernt.</translation>
+    </message>
     <message id="200">
         <source>OK</source>
         <translation>OK</translation>

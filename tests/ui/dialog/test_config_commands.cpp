@@ -8,6 +8,7 @@
 #include "support/offscreen_test_main.h"
 #include "ui/dialog/dialog_fixture.h"
 #include "ui/message_boxes.h"
+#include "ui/recent_files.h"
 #include "ui/widgets/file_dialog.h"
 
 using namespace tmv14;
@@ -81,6 +82,9 @@ private slots:
     void germanPrefixes();
     void badFiles_data();
     void badFiles();
+    void refusedFiles_data();
+    void refusedFiles();
+    void recentFiles();
     void saveFailureChangesNothing();
     void savePermissions_data();
     void savePermissions();
@@ -274,10 +278,6 @@ void TestConfigCommands::badFiles_data() {
         << QByteArray("[switch_0]\nmode=2\nmode=6\naddress=1\n") << 2 << 1;
     QTest::newRow("600 characters")
         << QByteArray("[switch_0]\nmode=" + QByteArray(600, '6') + "\naddress=2\n") << -1 << 2;
-    QByteArray binary(4096, '\0');
-    for (int i = 0; i < binary.size(); ++i)
-        binary[i] = static_cast<char>((i * 7919) % 256);
-    QTest::newRow("binary") << binary << 0 << 0;
     QTest::newRow("NUL bytes") << QByteArray(
                                       "[switch_0]\n\0\0mode=5\0\nmode=1\naddress=\0"
                                       "9\n",
@@ -301,6 +301,100 @@ void TestConfigCommands::badFiles() {
     Open(f, dir.filePath("bad.cfg"));
     QCOMPARE(f.Item<QComboBox>(IDC_MODE1)->currentIndex(), mode1);
     QCOMPARE(f.Item<QComboBox>(IDC_DEVICE1)->currentIndex(), device1);
+}
+
+void TestConfigCommands::refusedFiles_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");  // written to `name` unless it is "missing.cfg"
+    QTest::addColumn<QString>("why");         // the box's second line
+    const QString notConfiguration =
+        "It is not a configuration file: it holds no settings of Function 1 or Function 2.";
+    QTest::newRow("missing") << "missing.cfg" << QByteArray() << "The file does not exist.";
+    QTest::newRow("empty") << "empty.cfg" << QByteArray() << notConfiguration;
+    QTest::newRow("other sections")
+        << "other.cfg" << QByteArray("[switch_2]\nmode=3\n[general]\nmode=1\n") << notConfiguration;
+    QByteArray binary(4096, '\0');
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = static_cast<char>((i * 7919) % 256);
+    QTest::newRow("binary") << "picture.cfg" << binary << notConfiguration;
+    QTest::newRow("folder") << "folder.cfg" << QByteArray() << "This is not a regular file.";
+}
+
+// A file that holds no settings is refused with a box naming it and why; the dialog and the
+// recent files stay as they were.
+void TestConfigCommands::refusedFiles() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    if (name == "folder.cfg")
+        QVERIFY(QDir(dir.path()).mkdir(name));
+    else if (name != "missing.cfg")
+        WriteAll(path, content);
+    Boxes boxes;
+    DialogFixture f;
+    Play(f, "mode1=4 scene1=6 SINGLE1R device1=9 mode2=2");
+    const QStringList before = Snapshot(f);
+    const QStringList recent = RecentFiles::Load();
+    Open(f, path);
+    QCOMPARE(boxes.Texts(), QStringList{"The file " + path + " could not be opened.\n" + why});
+    QCOMPARE(Snapshot(f), before);
+    QCOMPARE(RecentFiles::Load(), recent);
+    // The same from the command line.
+    QVERIFY(!f.dialog->OpenConfigFile(path));
+    QCOMPARE(boxes.shown.size(), 2u);
+    QCOMPARE(Snapshot(f), before);
+}
+
+// The File menu lists the last four files opened or saved, newest first, in both languages;
+// one that is gone is taken off with a word when chosen.
+void TestConfigCommands::recentFiles() {
+    QTemporaryDir dir;
+    for (const QString& path : RecentFiles::Load())
+        RecentFiles::Remove(path);
+    const auto entries = [](const DialogFixture& f) {
+        QStringList texts;
+        for (int i = 1; i <= 5; ++i) {
+            if (auto* action = f.dialog->layout()->menuBar()->findChild<QAction*>(
+                    QStringLiteral("ID_FILE_RECENT%1").arg(i)))
+                texts << action->text();
+        }
+        return texts;
+    };
+    const QString shownDir = QDir(dir.path()).absolutePath();
+    const auto entry = [&](int number, const QString& name) {
+        return QStringLiteral("&%1 %2 (%3)").arg(number).arg(name, shownDir);
+    };
+    DialogFixture f;
+    QCOMPARE(entries(f), QStringList());
+    for (const char* name : {"a.cfg", "b.cfg", "c.cfg", "d.cfg"})
+        WriteAll(dir.filePath(name), ExampleFile);
+    Open(f, dir.filePath("a.cfg"));
+    Save(f, dir.filePath("b & c.cfg"));
+    Open(f, dir.filePath("b.cfg"));
+    Open(f, dir.filePath("c.cfg"));
+    Open(f, dir.filePath("d.cfg"));
+    Open(f, dir.filePath("c.cfg"));  // moves up, not twice
+    QCOMPARE(entries(f), (QStringList{entry(1, "c.cfg"), entry(2, "d.cfg"), entry(3, "b.cfg"),
+                                      entry(4, "b && c.cfg")}));
+    // Kept for the next run, and in the German menu.
+    DialogFixture next;
+    next.Command("ID_LANGUAGE_GERMAN");
+    QCOMPARE(entries(next).size(), 4);
+
+    Boxes boxes;
+    QVERIFY(QFile::remove(dir.filePath("d.cfg")));
+    next.Command("ID_FILE_RECENT2");
+    QCOMPARE(boxes.Texts(), QStringList{"Die Datei " + dir.filePath("d.cfg") +
+                                        " existiert nicht mehr. Sie wurde aus der Liste der "
+                                        "zuletzt verwendeten Dateien entfernt."});
+    QCOMPARE(entries(next),
+             (QStringList{entry(1, "c.cfg"), entry(2, "b.cfg"), entry(3, "b && c.cfg")}));
+    next.Command("ID_FILE_RECENT2");
+    QCOMPARE(next.Item<QComboBox>(IDC_MODE1)->currentIndex(), 4);
+    QCOMPARE(next.Item<QComboBox>(IDC_SCENE1)->currentText(), QString("Gehe zu 3"));
+    QCOMPARE(entries(next).first(), entry(1, "b.cfg"));
 }
 
 void TestConfigCommands::saveFailureChangesNothing() {
