@@ -6,7 +6,9 @@ reads the program's window trace (one JSON snapshot per change on stderr) to fin
 controls are and what an input did. Every input goes through the X server (xdotool uses the
 XTest extension), so a control that another widget covers cannot be clicked here either.
 
-Usage: test_desktop.py PROGRAM      exit 0 passed, 1 failed, 77 skipped (no X server)
+Files are dropped on the window from DRAG_SOURCE, a window that starts a real drag when pressed.
+
+Usage: test_desktop.py PROGRAM DRAG_SOURCE   exit 0 passed, 1 failed, 77 skipped (no X server)
 """
 
 import json
@@ -55,10 +57,12 @@ class Program:
                    LANG=language, LC_ALL=language, LANGUAGE="", QT_SCALE_FACTOR=str(scale))
         self.home = tempfile.mkdtemp()
         env["HOME"] = self.home
+        env["XDG_CONFIG_HOME"] = os.path.join(self.home, ".config")  # the recent files
         self.timeout = timeout  # of each wait for a window's state
         self.snapshot = None
         self.seen = set()  # classes of every window shown so far
         self.reports = []  # the adapter reports that --trace printed
+        self.helpers = []  # other programs of this run, ended with it
         self.condition = threading.Condition()
         arguments = option if isinstance(option, list) else [option] if option else []
         self.process = subprocess.Popen([path, *arguments], env=env, stderr=subprocess.PIPE,
@@ -91,9 +95,10 @@ class Program:
                 self.condition.wait(min(left, 0.2))
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-        self.process.wait()
+        for process in [self.process, *self.helpers]:
+            if process.poll() is None:
+                process.kill()
+            process.wait()
         shutil.rmtree(self.home, ignore_errors=True)
 
 
@@ -246,6 +251,67 @@ def nothing(program, display):
     pass
 
 
+def steps(*actions):
+    def act(program, display):
+        for action in actions:
+            action(program, display)
+    return act
+
+
+def remove(name):
+    return lambda program, display: os.remove(config_file(name))
+
+
+def open_menu(title):
+    """Clicks the menu bar's `title` and waits for its menu."""
+    def act(program, display):
+        main = lambda s: window(s, MAIN)
+        snapshot = program.wait(lambda s: on_screen(s, MAIN) and "menus" in main(s),
+                                "the menu bar")
+        entry = next(m for m in main(snapshot)["menus"] if m["text"].replace("&", "") == title)
+        click_at(display, entry["rect"])
+        program.wait(lambda s: any(w["class"] == "QMenu" and w["exposed"] for w in s["windows"]),
+                     "the menu " + title)
+    return act
+
+
+def read_line(stream, expected):
+    for line in stream:
+        if line.startswith(expected):
+            return line
+    raise Failure("the drag source ended before saying " + expected)
+
+
+def drop(name):
+    """Drags the file `name` from the drag source's window onto the dialog's state icon."""
+    def act(program, display):
+        target = program.wait(lambda s: on_screen(s, MAIN) and s["controls"].get(DONGLE),
+                              "the dialog on the screen")["controls"][DONGLE]
+        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
+        source = subprocess.Popen([DRAG_SOURCE[0], config_file(name)], env=env, text=True,
+                                  stdout=subprocess.PIPE)
+        try:
+            read_line(source.stdout, "ready")
+            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                    "^drag source$", "getwindowgeometry", "--shell"],
+                                   env=env, check=True, capture_output=True, text=True).stdout
+            geometry = dict(line.split("=") for line in found.split())
+            xdotool(display, "mousemove", "--sync",
+                    str(int(geometry["X"]) + int(geometry["WIDTH"]) // 2),
+                    str(int(geometry["Y"]) + int(geometry["HEIGHT"]) // 2))
+            xdotool(display, "mousedown", "1")
+            read_line(source.stdout, "dragging")
+            x, y = centre(target["rect"])
+            for step in (8, 4, 2, 1):  # the target learns of the drag from the moves
+                xdotool(display, "mousemove", "--sync", str(x - step), str(y))
+            xdotool(display, "mouseup", "1")
+            if read_line(source.stdout, "dropped").split()[1] == "0":
+                raise Failure("the dialog did not take the drop")
+        finally:
+            program.helpers.append(source)  # it hands over the files after the drop
+    return act
+
+
 # Expected effects: each is a (description, predicate on the snapshot) pair.
 
 def control(name, **expected):
@@ -286,6 +352,17 @@ def button_text(title, text):
     return ("a button %s in %s" % (text, title), check)
 
 
+def recent_entries(*texts):
+    """The open File menu lists exactly the recent files `texts`, in that order."""
+    def check(s):
+        for w in s["windows"]:
+            if w["class"] == "QMenu" and w["exposed"]:
+                return [i["text"] for i in w.get("items", [])
+                        if i["name"].startswith("ID_FILE_RECENT")] == list(texts)
+        return False
+    return ("recent files %s" % (texts,), check)
+
+
 def chain(*names):
     return ("Tab visits " + " ".join(names), lambda s: True, list(names))
 
@@ -309,6 +386,26 @@ START_DISABLED = ["IDC_DISCONNECT", "IDC_WRITE", "IDC_READ", "IDC_MODE2", "IDC_S
                   "IDC_SCENE2", "IDC_DEVICE1", "IDC_DEVICE2", "IDC_GROUP1", "IDC_GROUP2",
                   ALL2, SINGLE2, GROUP2]
 BOX_TITLE = "TVM14 Vorozuzeviza"
+
+# The files the desktop rows open, in a folder of their own.
+FILES = {
+    "office.cfg": "[switch_0]\naddress_type=1\naddress=12\ngroup=0\ndapc_cmd=0\nmode=4\nscene=3\n"
+                  "[switch_1]\naddress_type=2\naddress=0\ngroup=5\ndapc_cmd=0\nmode=3\nscene=7\n",
+    # Found by its content, as a file mailed under another name.
+    "B\u00fcro-Einstellungen": "[switch_0]\naddress_type=2\ngroup=9\nmode=2\n[switch_1]\nmode=0\n",
+    "notes.cfg": "[general]\nname=office\n",
+}
+FILE_FOLDER = tempfile.mkdtemp()
+DRAG_SOURCE = []  # the drag source program, from the command line
+
+
+def config_file(name):
+    return os.path.join(FILE_FOLDER, name)
+
+
+def recent(number, name):
+    return "&%d %s (%s)" % (number, name, FILE_FOLDER)
+
 
 # One table: ("start", options, language, scale) starts a new program run; every other row is
 # (what the user does, action, expected effects).
@@ -474,6 +571,43 @@ TABLE = [
     ("click Write at a named address", click("IDC_WRITE"),
      [shown(BOX_TITLE, "Settings transferred successfully."), register_writes(1)]),
 
+    # Files: one named on the command line, one dropped, both then in the File menu.
+    ("start", ["--simulate", config_file("office.cfg")], "en_US.UTF-8", 1),
+    ("the file named at start is loaded", nothing,
+     [control("IDC_MODE1", currentIndex=4), control("IDC_SCENE1", currentIndex=3),
+      control(SINGLE1, checked=True), control("IDC_DEVICE1", currentIndex=12),
+      control("IDC_MODE2", currentIndex=3), control(GROUP2, checked=True),
+      control("IDC_GROUP2", currentIndex=5)]),
+    ("drop a file without extension", drop("B\u00fcro-Einstellungen"),
+     [control("IDC_MODE1", currentIndex=2), control(GROUP1, checked=True),
+      control("IDC_GROUP1", currentIndex=9), control("IDC_MODE2", currentIndex=0)]),
+    ("File lists both, the dropped first", open_menu("File"),
+     [recent_entries(recent(1, "B\u00fcro-Einstellungen"), recent(2, "office.cfg"))]),
+    ("Esc closes the menu", key("QMenu", "Escape"), []),
+    ("File > the second recent file", menu("File", "ID_FILE_RECENT2"),
+     [control("IDC_MODE1", currentIndex=4), control(SINGLE1, checked=True)]),
+    ("a recent file that is gone", steps(remove("B\u00fcro-Einstellungen"),
+                                         menu("File", "ID_FILE_RECENT2")),
+     [shown(BOX_TITLE, "The file %s no longer exists. It has been taken off the list of recent "
+                       "files." % config_file("B\u00fcro-Einstellungen"))]),
+    ("OK in the box", key(BOX_TITLE, "Return"), [closed(BOX_TITLE)]),
+    ("Datei lists the one left", steps(menu("Language", "ID_LANGUAGE_GERMAN"), open_menu("Datei")),
+     [recent_entries(recent(1, "office.cfg"))]),
+    ("Datei > the recent file after a change", steps(key("QMenu", "Escape"), click(ALL1),
+                                                      menu("Datei", "ID_FILE_RECENT1")),
+     [control(SINGLE1, checked=True), control("IDC_SCENE1", text="Gehe zu 3")]),
+
+    # A file that holds no settings: a box says so, and the dialog stays as at start.
+    ("start", ["--simulate", config_file("notes.cfg")], "de_DE.UTF-8", 1, BOX_TITLE),
+    ("the box names the file and why", nothing,
+     [shown(BOX_TITLE, "Die Datei %s konnte nicht ge\u00f6ffnet werden.\nSie ist keine "
+                       "Konfigurationsdatei: Sie enth\u00e4lt keine Einstellungen von Funktion 1 "
+                       "oder Funktion 2." % config_file("notes.cfg"))]),
+    ("OK in the box", key(BOX_TITLE, "Return"),
+     [closed(BOX_TITLE), control(ALL1, checked=True), control("IDC_MODE1", currentIndex=0)] +
+     enabled(*START_ENABLED) + disabled(*START_DISABLED)),
+    ("Datei lists no recent file", open_menu("Datei"), [recent_entries()]),
+
     ("start", "--simulate", "en_US.UTF-8", 2),
     ("click Connect at scale 2", click("IDC_CONNECT"),
      [control(DONGLE, pixmapRatio=2.0), control("IDC_STATE_FUNCTION2", pixmapRatio=2.0)] +
@@ -511,7 +645,7 @@ def run(path):
     try:
         for row in TABLE:
             if row[0] == "start":
-                _, simulate, language, scale = row
+                _, simulate, language, scale, *first = row
                 if program:
                     program.stop()
                 if server:
@@ -519,7 +653,8 @@ def run(path):
                 server = Xvfb()
                 display = server.display
                 program = Program(path, display, simulate, language, scale)
-                program.wait(ready(MAIN), "the main dialog on the screen with the keyboard")
+                first = first[0] if first else MAIN
+                program.wait(ready(first), "window %s on the screen with the keyboard" % first)
                 print("== %s %s scale %s" % (" ".join(simulate) if isinstance(simulate, list)
                                              else simulate, language, scale))
                 continue
@@ -541,9 +676,10 @@ def run(path):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         print(__doc__)
         return 2
+    DRAG_SOURCE.append(sys.argv[2])
     for tool in ("Xvfb", "xdotool"):
         if not shutil.which(tool):
             print("SKIP: %s is not installed (scripts/install-deps installs it)" % tool)
@@ -553,7 +689,13 @@ def main():
     except OSError as error:
         print("SKIP: Xvfb cannot start here: %s" % error)
         return SKIP
-    return run(sys.argv[1])
+    for name, content in FILES.items():
+        with open(config_file(name), "w", encoding="ascii") as file:
+            file.write(content)
+    try:
+        return run(sys.argv[1])
+    finally:
+        shutil.rmtree(FILE_FOLDER, ignore_errors=True)
 
 
 if __name__ == "__main__":
