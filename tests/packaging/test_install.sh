@@ -50,8 +50,47 @@ if grep -F '.dll"' "$log" | grep -vqF "\"$prefix/lib/tmv14-configurator/"; then
     fail "a language module was opened outside the installed folder"
 fi
 
+# Qt's own texts (file dialogs, standard buttons) come in German from Qt's catalogue, which the
+# package recommends.
+qt_german=$(grep -oE '"[^"]*/qtbase_de\.qm", O_RDONLY[^=]*= [0-9]+$' "$log" | cut -d'"' -f2 |
+            head -n1)
+[ -n "$qt_german" ] ||
+    fail "the installed program under a German locale did not open Qt's German catalogue"
+catalogue_package=$(dpkg-query -S "$qt_german" | cut -d: -f1)
+echo "Qt's German catalogue: $qt_german, from $catalogue_package"
+grep -E '^set\(CPACK_DEBIAN_PACKAGE_RECOMMENDS ' "$build/CPackConfig.cmake" |
+    grep -qw -- "$catalogue_package" ||
+    fail "the package does not recommend $catalogue_package, which holds $qt_german"
+
 desktop=$prefix/share/applications/tmv14-configurator.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
+
+# A file manager finds the configurator for its files, by name or by content, through the
+# installed MIME type and desktop entry.
+if command -v xdg-mime >/dev/null && command -v update-mime-database >/dev/null &&
+   command -v gio >/dev/null; then
+    export XDG_DATA_HOME=$prefix/share XDG_DATA_DIRS=/usr/share XDG_CONFIG_HOME=$prefix/config
+    export XDG_CURRENT_DESKTOP=GNOME  # xdg-mime asks gio, which reads the shared MIME database
+    update-mime-database "$XDG_DATA_HOME/mime"
+    update-desktop-database "$XDG_DATA_HOME/applications"
+    files=$prefix/files
+    mkdir -p "$files"
+    printf '[switch_0]\nmode=4\nscene=3\n' > "$files/office.cfg"
+    printf '\xef\xbb\xbf[switch_1]\r\nmode=2\r\n' > "$files/Büro-Einstellungen"
+    printf '[general]\nname=office\n' > "$files/notes"
+    for case in "office.cfg application/x-tmv14-configuration" \
+                "Büro-Einstellungen application/x-tmv14-configuration" "notes text/plain"; do
+        name=${case% *}
+        found=$(xdg-mime query filetype "$files/$name")
+        [ "$found" = "${case#* }" ] || fail "xdg-mime takes $name for $found, not ${case#* }"
+    done
+    found=$(xdg-mime query default application/x-tmv14-configuration)
+    [ "$found" = tmv14-configurator.desktop ] ||
+        fail "xdg-mime opens the configuration files with '$found'"
+else
+    echo "SKIP the MIME checks: xdg-mime, update-mime-database or gio is missing" \
+         "(scripts/install-deps --test installs them)"
+fi
 appstreamcli validate --no-net --pedantic \
     "$prefix/share/metainfo/example.tmv14.configurator.metainfo.xml" || fail "appstreamcli validate"
 [ -f "$prefix/share/icons/hicolor/scalable/apps/tmv14-configurator.svg" ] || fail "SVG icon"
