@@ -75,7 +75,8 @@ if command -v xdg-mime >/dev/null && command -v update-mime-database >/dev/null 
     update-desktop-database "$XDG_DATA_HOME/applications"
     files=$prefix/files
     mkdir -p "$files"
-    printf '[switch_0]\nmode=4\nscene=3\n' > "$files/office.cfg"
+    # Its name alone says what this one is: its first line is no section header.
+    printf '; office, first floor\n[switch_0]\nmode=4\nscene=3\n' > "$files/office.cfg"
     printf '\xef\xbb\xbf[switch_1]\r\nmode=2\r\n' > "$files/Büro-Einstellungen"
     printf '[general]\nname=office\n' > "$files/notes"
     for case in "office.cfg application/x-tmv14-configuration" \
