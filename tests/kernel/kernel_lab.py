@@ -27,6 +27,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -73,9 +74,20 @@ done
 # space: a program that needs more than the initramfs holds (Qt, X, fonts) runs in it by chroot.
 mkdir -p /host
 if mount -t 9p -o ro,trans=virtio,version=9p2000.L,cache=loose,msize=262144 host /host; then
+    # What the dialog takes from the host's /run and /tmp (a checkout or build tree there),
+    # which the guest's own cover next, is kept aside and bound back in over them.
+    while IFS= read -r path; do
+        if [ -d "/host$path" ]; then mkdir -p "/lab/host$path"
+        else mkdir -p "/lab/host${path%/*}" && touch "/lab/host$path"; fi
+        mount -o bind "/host$path" "/lab/host$path"
+    done < /lab/host-paths
     for folder in dev proc sys run tmp; do
         mount -o rbind /$folder /host/$folder
     done
+    while IFS= read -r path; do
+        if [ -d "/lab/host$path" ]; then mkdir -p "/host$path"; else touch "/host$path"; fi
+        mount -o bind "/lab/host$path" "/host$path"
+    done < /lab/host-paths
 fi
 mount -t configfs configfs /sys/kernel/config
 /lib/systemd/systemd-udevd --daemon >/dev/null 2>&1
@@ -100,7 +112,12 @@ DIALOG = """#!/bin/sh
 [ -d /host/usr/lib ] || { echo "the host's root file system is not mounted"; exit 99; }
 exec chroot /host /usr/bin/python3 %s %s "$@"
 """
-DIALOG_DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dialog_in_guest.py")
+HERE = os.path.dirname(os.path.realpath(__file__))
+DIALOG_DRIVER = os.path.join(HERE, "dialog_in_guest.py")
+# The guest covers these folders of the host's root with its own.
+COVERED = ("/run", "/tmp")
+# Made under the host's /tmp for each run: the row that reads it checks the binding above.
+PROBE = "tmv14 lab probe"
 
 # Shell helpers of every step.
 LIB = r"""
@@ -536,6 +553,9 @@ TABLE = [
      "powerdisk\n" + CUT_SAVE, CUT_DURING_SAVE, CUT_DURING_SAVED, 0),
     ("the record of commission --plan keeps every verified gateway at a power cut", "powerdisk",
      CUT_RECORD, r"^(cut after \d verified: every verified gateway has its row\n?){3}\Z", 0),
+    # The dialog's chroot sees the host's files, also where the guest covers them with its own.
+    ("the dialog's chroot sees the host's /tmp", "", 'chroot /host cat "$(cat /lab/host-probe)"',
+     r"^%s$" % PROBE, 0),
     # The dialog in a window on the guest's X server, its device watch on the guest's udev.
     ("the dialog connects, reads and writes", A70 + "," + HELD,
      "/lab/dialog connect-read-write && tmv14ctl read",
@@ -551,6 +571,44 @@ TABLE = [
 
 class Failure(Exception):
     pass
+
+
+def covered_entries(paths):
+    """The entries right below a covered folder that hold the real `paths`."""
+    entries = set()
+    for path in map(os.path.realpath, paths):
+        for folder in COVERED:
+            if path.startswith(folder + "/"):
+                entries.add(os.path.join(folder, path[len(folder) + 1:].split("/")[0]))
+    return sorted(entries)
+
+
+def progress_stream():
+    """The file descriptor TMV14_PROGRESS_FD names, as a stream: scripts/test hands its own
+    output there, as ctest shows a test's stdout only once the test has ended. None if it is
+    not set or not open, or is where stdout goes already."""
+    try:
+        fd = int(os.environ["TMV14_PROGRESS_FD"])
+        if os.path.samestat(os.fstat(fd), os.fstat(sys.stdout.fileno())):
+            return None
+        # A copy that QEMU and the other children do not inherit.
+        return os.fdopen(os.dup(fd), "w", buffering=1)
+    except (KeyError, ValueError, OSError):
+        return None
+
+
+PROGRESS = progress_stream()
+
+
+def say(line, counter=""):
+    """A line of the lab's own, on stdout and, its first line only, on the progress stream."""
+    global PROGRESS
+    print(line, flush=True)
+    if PROGRESS:
+        try:
+            PROGRESS.write("kernel lab%s: %s\n" % (counter, line.split("\n", 1)[0]))
+        except OSError:  # whoever read it has gone; the lab goes on
+            PROGRESS = None
 
 
 def tool(name):
@@ -628,7 +686,7 @@ class Stage:
         os.chmod(self.path(guest), mode)
 
 
-def build_initramfs(args, release, kernel_root, work):
+def build_initramfs(args, release, kernel_root, work, probe):
     stage = Stage(os.path.join(work, "root"))
     stage.copy(tool("busybox"), "/usr/bin/busybox")
     os.symlink("busybox", stage.path("/usr/bin/sh"))
@@ -670,7 +728,15 @@ def build_initramfs(args, release, kernel_root, work):
     stage.write("/etc/group", "root:x:0:\ni2c:x:998:\ninput:x:101:\nlab:x:1000:\n")
     stage.write("/init", INIT, 0o755)
     stage.write("/lab/lib.sh", LIB)
-    stage.write("/lab/dialog", DIALOG % (DIALOG_DRIVER, os.path.abspath(args.configurator)), 0o755)
+    configurator = os.path.realpath(args.configurator)
+    stage.write("/lab/dialog", DIALOG % (DIALOG_DRIVER, configurator), 0o755)
+    # The driver imports the desktop test's module; the program reads its language modules
+    # next to itself.
+    needed = [HERE, os.path.join(HERE, "..", "desktop"), configurator,
+              os.path.dirname(configurator)] + ([probe] if probe else [])
+    stage.write("/lab/host-paths", "".join(entry + "\n" for entry in covered_entries(needed)))
+    if probe:
+        stage.write("/lab/host-probe", os.path.join(probe, "probe"))
     if args.shell:
         stage.write("/lab/shell", "")
     image = os.path.join(work, "initramfs.cpio")
@@ -760,9 +826,10 @@ def step_script(setup, command):
 
 def run_table(guest, only, repeat=1):
     passed = failed = 0
-    rows = [row for row in TABLE if not only or re.search(only, row[0])]
-    for number, (name, setup, command, expected, code) in enumerate(rows * repeat):
+    rows = [row for row in TABLE if not only or re.search(only, row[0])] * repeat
+    for number, (name, setup, command, expected, code) in enumerate(rows):
         began = time.monotonic()
+        counter = " %d/%d" % (number + 1, len(rows))
         try:
             output = guest.run(number, step_script(setup, command))
             found = re.search(r"^%s (\d+)$" % RC, output, re.M)
@@ -778,10 +845,10 @@ def run_table(guest, only, repeat=1):
             if problems:
                 raise Failure("%s; it printed:\n%s" % ("; ".join(problems), text[-3000:]))
             passed += 1
-            print("ok    %-55s %5.1f s" % (name, time.monotonic() - began), flush=True)
+            say("ok    %-55s %5.1f s" % (name, time.monotonic() - began), counter)
         except Failure as failure:
             failed += 1
-            print("FAIL  %s (%.1f s): %s" % (name, time.monotonic() - began, failure), flush=True)
+            say("FAIL  %s (%.1f s): %s" % (name, time.monotonic() - began, failure), counter)
             if guest.process.poll() is not None:
                 break
     return passed, failed
@@ -802,20 +869,33 @@ def main():
     args = parser.parse_args()
 
     if missing_tools():
-        print("SKIP: the kernel lab needs %s installed (scripts/install-deps --kernel-lab)"
-              % ", ".join(missing_tools()))
+        say("SKIP: the kernel lab needs %s installed (scripts/install-deps --kernel-lab)"
+            % ", ".join(missing_tools()))
         return SKIP
     image, release, kernel_root = find_kernel()
     if not image:
-        print("SKIP: no readable kernel image with its modules in %s or /boot "
-              "(scripts/install-deps --kernel-lab)" % KERNEL_CACHE)
+        say("SKIP: no readable kernel image with its modules in %s or /boot "
+            "(scripts/install-deps --kernel-lab)" % KERNEL_CACHE)
         return SKIP
 
     began = time.monotonic()
     os.makedirs(args.work, exist_ok=True)
     kernel = unpack_vmlinux(image, os.path.join(args.work, "vmlinux-" + release))
-    initramfs = build_initramfs(args, release, kernel_root, args.work)
-    print("initramfs built in %.1f s (kernel %s)" % (time.monotonic() - began, release), flush=True)
+    if args.shell:  # QEMU takes the process over: nothing would remove a probe
+        initramfs = build_initramfs(args, release, kernel_root, args.work, None)
+        return boot_and_run(args, kernel, initramfs, release, began)
+    probe = tempfile.mkdtemp(prefix="tmv14-lab-", dir="/tmp")
+    try:
+        with open(os.path.join(probe, "probe"), "w") as out:
+            out.write(PROBE + "\n")
+        initramfs = build_initramfs(args, release, kernel_root, args.work, probe)
+        return boot_and_run(args, kernel, initramfs, release, began)
+    finally:
+        shutil.rmtree(probe, ignore_errors=True)
+
+
+def boot_and_run(args, kernel, initramfs, release, began):
+    say("initramfs built in %.1f s (kernel %s)" % (time.monotonic() - began, release))
     if args.shell:
         print("guest shell: tmv14ctl, adapter_emulator, and /lab/lib.sh for `emulate` and `stub`;"
               " `poweroff -f` ends it")
@@ -831,21 +911,20 @@ def main():
         except Failure as failure:
             guest.stop()
             if accelerator != accelerators()[-1]:
-                print("%s could not boot the guest; booting again under TCG" % accelerator.upper(),
-                      flush=True)
+                say("%s could not boot the guest; booting again under TCG" % accelerator.upper())
                 continue
-            print("FAIL  boot: %s" % failure)
-            print("0 passed, 1 failed")
+            say("FAIL  boot: %s" % failure)
+            say("0 passed, 1 failed")
             return 1
     try:
         table = time.monotonic()
-        print("booted in %.1f s" % (table - booted), flush=True)
+        say("booted in %.1f s" % (table - booted))
         passed, failed = run_table(guest, args.only, args.repeat)
-        print("table ran in %.1f s; whole run %.1f s" % (time.monotonic() - table,
-                                                         time.monotonic() - began))
+        say("table ran in %.1f s; whole run %.1f s" % (time.monotonic() - table,
+                                                       time.monotonic() - began))
     finally:
         guest.stop()
-    print("%d passed, %d failed" % (passed, failed))
+    say("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 
 
