@@ -395,7 +395,8 @@ FILES = {
     "B\u00fcro-Einstellungen": "[switch_0]\naddress_type=2\ngroup=9\nmode=2\n[switch_1]\nmode=0\n",
     "notes.cfg": "[general]\nname=office\n",
 }
-FILE_FOLDER = tempfile.mkdtemp()
+# Made by main(): the table names the files before, and other tests import this module.
+FILE_FOLDER = os.path.join(tempfile.gettempdir(), "tmv14-desktop-files-%d" % os.getpid())
 DRAG_SOURCE = []  # the drag source program, from the command line
 
 
@@ -689,6 +690,7 @@ def main():
     except OSError as error:
         print("SKIP: Xvfb cannot start here: %s" % error)
         return SKIP
+    os.mkdir(FILE_FOLDER, 0o700)
     for name, content in FILES.items():
         with open(config_file(name), "w", encoding="ascii") as file:
             file.write(content)
