@@ -21,6 +21,7 @@ MessageBox::Answer MessageBox::Show(QWidget* owner, Icon icon, const QString& ti
     static constexpr QMessageBox::Icon QtIcons[] = {QMessageBox::Information, QMessageBox::Warning,
                                                     QMessageBox::Critical, QMessageBox::Question};
     QMessageBox box(QtIcons[static_cast<int>(icon)], title, text, QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);  // file names and bus paths are never markup
     return box.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Failed;
 }
 
@@ -29,6 +30,7 @@ MessageBox::Answer MessageBox::Ask(QWidget* owner, const QString& title, const Q
         return handler(Box{Icon::Question, title, text});
     }
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, owner);
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     switch (box.exec()) {
         case QMessageBox::Yes:

@@ -1,8 +1,10 @@
 #include <unistd.h>
+#include <QMessageBox>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <tuple>
 
 #include "support/offscreen_test_main.h"
@@ -85,6 +87,7 @@ private slots:
     void refusedFiles_data();
     void refusedFiles();
     void recentFiles();
+    void fileNameIsNoMarkup();
     void saveFailureChangesNothing();
     void savePermissions_data();
     void savePermissions();
@@ -395,6 +398,21 @@ void TestConfigCommands::recentFiles() {
     QCOMPARE(next.Item<QComboBox>(IDC_MODE1)->currentIndex(), 4);
     QCOMPARE(next.Item<QComboBox>(IDC_SCENE1)->currentText(), QString("Gehe zu 3"));
     QCOMPARE(entries(next).first(), entry(1, "b.cfg"));
+}
+
+// A file name is shown as it is, even where it looks like markup.
+void TestConfigCommands::fileNameIsNoMarkup() {
+    QTemporaryDir dir;
+    DialogFixture f;
+    std::optional<Qt::TextFormat> format;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        format = box->findChild<QLabel*>("qt_msgbox_label")->textFormat();
+        box->accept();
+    });
+    QVERIFY(!f.dialog->OpenConfigFile(dir.filePath("<b>bold</b><img src=x>.cfg")));
+    QCOMPARE(format, std::optional(Qt::PlainText));
 }
 
 void TestConfigCommands::saveFailureChangesNothing() {
