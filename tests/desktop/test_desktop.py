@@ -170,14 +170,21 @@ def choose(name, text):
     return act
 
 
-def menu(title, command):
-    """Clicks the menu bar's `title`, then the item whose command name is `command`."""
+def open_menu(title):
+    """Clicks the menu bar's `title`."""
     def act(program, display):
         main = lambda s: window(s, MAIN)
         snapshot = program.wait(lambda s: on_screen(s, MAIN) and "menus" in main(s),
                                 "the menu bar")
         entry = next(m for m in main(snapshot)["menus"] if m["text"].replace("&", "") == title)
         click_at(display, entry["rect"])
+    return act
+
+
+def menu(title, command):
+    """Clicks the menu bar's `title`, then the item whose command name is `command`."""
+    def act(program, display):
+        open_menu(title)(program, display)
         opened = lambda s: next((w for w in s["windows"] if w["class"] == "QMenu" and w["exposed"]
                                  and any(i["name"] == command for i in w.get("items", []))), None)
         snapshot = program.wait(opened, "the menu " + title)
@@ -260,19 +267,6 @@ def steps(*actions):
 
 def remove(name):
     return lambda program, display: os.remove(config_file(name))
-
-
-def open_menu(title):
-    """Clicks the menu bar's `title` and waits for its menu."""
-    def act(program, display):
-        main = lambda s: window(s, MAIN)
-        snapshot = program.wait(lambda s: on_screen(s, MAIN) and "menus" in main(s),
-                                "the menu bar")
-        entry = next(m for m in main(snapshot)["menus"] if m["text"].replace("&", "") == title)
-        click_at(display, entry["rect"])
-        program.wait(lambda s: any(w["class"] == "QMenu" and w["exposed"] for w in s["windows"]),
-                     "the menu " + title)
-    return act
 
 
 def read_line(stream, expected):
