@@ -79,8 +79,10 @@ if command -v xdg-mime >/dev/null && command -v update-mime-database >/dev/null 
     printf '; office, first floor\n[switch_0]\nmode=4\nscene=3\n' > "$files/office.cfg"
     printf '\xef\xbb\xbf[switch_1]\r\nmode=2\r\n' > "$files/Büro-Einstellungen"
     printf '[general]\nname=office\n' > "$files/notes"
+    printf '[switch_0]\r\nmode=2\r\n' | iconv -t UTF-16 > "$files/Werkstatt"
     for case in "office.cfg application/x-tmv14-configuration" \
-                "Büro-Einstellungen application/x-tmv14-configuration" "notes text/plain"; do
+                "Büro-Einstellungen application/x-tmv14-configuration" \
+                "Werkstatt application/x-tmv14-configuration" "notes text/plain"; do
         name=${case% *}
         found=$(xdg-mime query filetype "$files/$name")
         [ "$found" = "${case#* }" ] || fail "xdg-mime takes $name for $found, not ${case#* }"
