@@ -93,25 +93,21 @@ std::optional<std::string> TellOutside(Context& context, const std::filesystem::
 
 std::optional<GatewayConfig> LoadConfigFile(const std::filesystem::path& path, std::string& error,
                                             std::vector<std::string>* outside) {
-    std::error_code ec;
-    const auto type = std::filesystem::status(path, ec).type();
-    if (type != std::filesystem::file_type::regular) {
-        error = path.string() + ": " + NotAFile(type, ec);
+    OpenError opened;
+    const auto file = OpenConfigFile(path, opened);
+    if (!file) {
+        std::error_code ec;
+        const auto type = std::filesystem::status(path, ec).type();
+        error = path.string() + ": " +
+                (opened.reason == OpenFailure::NotConfiguration
+                     ? "not a configuration file (no switch_0 or switch_1 keys)"
+                 : type == std::filesystem::file_type::regular ? "cannot be read"
+                                                               : NotAFile(type, ec));
         return std::nullopt;
     }
-    const auto text = ReadConfigText(path);
-    if (!text) {
-        error = path.string() + ": cannot be read";
-        return std::nullopt;
-    }
-    const IniFile file(*text);
-    if (!HoldsSwitchKeys(file)) {
-        error = path.string() + ": not a configuration file (no switch_0 or switch_1 keys)";
-        return std::nullopt;
-    }
-    const GatewayConfig loaded = LoadGatewayConfig(file);
+    const GatewayConfig loaded = LoadGatewayConfig(*file);
     if (outside) {
-        *outside = ValuesOutsideLists(file, loaded);
+        *outside = ValuesOutsideLists(*file, loaded);
     }
     return loaded;
 }

@@ -168,6 +168,19 @@ std::filesystem::path LinkTarget(std::filesystem::path path, std::error_code& ec
     return std::filesystem::weakly_canonical(path, ec);
 }
 
+// Whether `file` holds a key of either function; a file without one is no configuration.
+bool HoldsSwitchKeys(const IniFile& file) {
+    for (std::string_view section : {ConfigKey::Function1, ConfigKey::Function2}) {
+        for (std::string_view key : {ConfigKey::AddressType, ConfigKey::Address, ConfigKey::Group,
+                                     ConfigKey::Mode, ConfigKey::Scene}) {
+            if (file.Value(section, key)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::int32_t ReadConfigInt(const IniFile& file, std::string_view section, std::string_view key) {
@@ -220,18 +233,6 @@ void WriteSwitchSettings(IniFile& file, std::string_view section, const SwitchSe
 std::optional<std::string> ReadConfigText(const std::filesystem::path& path) {
     SaveError ignored;
     return ReadRegularFile(path, ignored);
-}
-
-bool HoldsSwitchKeys(const IniFile& file) {
-    for (std::string_view section : {ConfigKey::Function1, ConfigKey::Function2}) {
-        for (std::string_view key : {ConfigKey::AddressType, ConfigKey::Address, ConfigKey::Group,
-                                     ConfigKey::Mode, ConfigKey::Scene}) {
-            if (file.Value(section, key)) {
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 std::optional<IniFile> OpenConfigFile(const std::filesystem::path& path, OpenError& error) {

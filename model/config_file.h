@@ -51,9 +51,6 @@ void WriteSwitchSettings(IniFile& file, std::string_view section, const SwitchSe
 // something is there but is not a regular file or cannot be read.
 std::optional<std::string> ReadConfigText(const std::filesystem::path& path);
 
-// Whether `file` holds a key of either function; a file without one is no configuration.
-bool HoldsSwitchKeys(const IniFile& file);
-
 // Why a configuration file could not be opened.
 enum class OpenFailure { Missing, PermissionDenied, NotRegularFile, NotConfiguration, Other };
 
@@ -62,9 +59,9 @@ struct OpenError {
     std::string message;  // the path and the system's own words, for Other
 };
 
-// The configuration file at `path`, for loading into the dialog. Refused, with why in `error`:
-// no file there, anything but a regular file, a file that cannot be read, and one that holds no
-// key of either function, since loading it would show zeros as if they had been read.
+// The configuration file at `path`, for loading into the dialog or a gateway. Refused, with why in
+// `error`: no file there, anything but a regular file, a file that cannot be read, and one that
+// holds no key of either function, since loading it would show zeros as if they had been read.
 std::optional<IniFile> OpenConfigFile(const std::filesystem::path& path, OpenError& error);
 
 // Why a configuration file could not be saved.

@@ -173,10 +173,8 @@ void VER36UvadariradAza::AddRecentFiles(QMenu* menu) {
     for (int i = 0; i < paths.size(); ++i) {
         QAction* action = menu->addAction(RecentFiles::MenuText(i + 1, paths[i]));
         action->setObjectName(QStringLiteral("ID_FILE_RECENT%1").arg(i + 1));
-        connect(action, &QAction::triggered, this, [this, path = paths[i]] {
-            OpenRecentFile(path);
-            DescribeControls();
-        });
+        connect(action, &QAction::triggered, this,
+                [this, path = paths[i]] { OpenRecentFile(path); });
     }
     if (!paths.isEmpty()) {
         menu->addSeparator();
