@@ -13,6 +13,7 @@
 #include "ui/images.h"
 #include "ui/localization.h"
 #include "ui/ui_trace.h"
+#include "ui/widgets/accessible_widgets.h"
 
 namespace tmv14 {
 namespace {
@@ -266,6 +267,7 @@ VUZ36AvadororodUvu::VUZ36AvadororodUvu(CommandLine commandLine)
 
 bool VUZ36AvadororodUvu::InitInstance() {
     QApplication::setWindowIcon(LoadApplicationIcon());
+    InstallAccessibleWidgets();
     AdapterChoice choice = ChooseAdapter(commandLine_, std::cerr);
     VER36UvadariradAza dialog(choice.adapter(), *choice.deviceChanges);
     dialog.SetConnection(commandLine_.connection);

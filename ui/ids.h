@@ -132,4 +132,7 @@ inline constexpr unsigned IDS_ABOUT_TITLE = 217;
 // On a shared I2C bus: the device the scan found, and the question before writing to it.
 inline constexpr unsigned IDS_BUS_DEVICE_FOUND = 220;
 inline constexpr unsigned IDS_BUS_WRITE_QUESTION = 221;
+
+// What a screen reader says after Read; a failed Read says IDS_READ_BACK_FAILED.
+inline constexpr unsigned IDS_READ_DONE = 222;
 }  // namespace tmv14

@@ -45,32 +45,42 @@ bool Shows(const QLabel* icon, const QPixmap& image) {
 
 }  // namespace
 
+QString VER36UvadariradAza::ConnectionIconName(const QLabel* icon) const {
+    const unsigned state = Shows(icon, m_hIconOk)     ? IDS_STATE_OK_NAME
+                           : Shows(icon, m_hIconWarn) ? IDS_STATE_WARN_NAME
+                                                      : IDS_STATE_FAIL_NAME;
+    const int label = icon == m_stStateDongle ? IDC_LABEL_DONGLE : IDC_LABEL_GATEWAY;
+    return DlgItem<QLabel>(label)->text() + u' ' + LoadLangString(state, m_strLangModule);
+}
+
+QString VER36UvadariradAza::FunctionIconName(int frame, bool available) const {
+    return DlgItem<QGroupBox>(frame)->title() + QStringLiteral(": ") +
+           LoadLangString(available ? IDS_FUNCTION_AVAILABLE : IDS_FUNCTION_UNAVAILABLE,
+                          m_strLangModule);
+}
+
+bool VER36UvadariradAza::Function2Available() const {
+    return Shows(m_stStateFunction2, m_hIconPowerOn);
+}
+
+QString VER36UvadariradAza::ConnectionStateText() const {
+    return ConnectionIconName(m_stStateDongle) + QStringLiteral(". ") +
+           ConnectionIconName(m_stStateGateway);
+}
+
 void VER36UvadariradAza::DescribeControls() {
     auto text = [this](unsigned id) { return LoadLangString(id, m_strLangModule); };
-    auto labelText = [this](int id) { return DlgItem<QLabel>(id)->text(); };
     auto frameTitle = [this](int id) { return DlgItem<QGroupBox>(id)->title(); };
 
-    auto connectionState = [&](const QLabel* icon) {
-        return text(Shows(icon, m_hIconOk)     ? IDS_STATE_OK_NAME
-                    : Shows(icon, m_hIconWarn) ? IDS_STATE_WARN_NAME
-                                               : IDS_STATE_FAIL_NAME);
-    };
-    Describe(m_stStateDongle,
-             labelText(IDC_LABEL_DONGLE) + u' ' + connectionState(m_stStateDongle));
-    Describe(m_stStateGateway,
-             labelText(IDC_LABEL_GATEWAY) + u' ' + connectionState(m_stStateGateway));
-
-    Describe(powerFunction1_,
-             frameTitle(IDC_FRAME_FUNCTION1) + QStringLiteral(": ") + text(IDS_FUNCTION_AVAILABLE));
-    const bool function2 = Shows(m_stStateFunction2, m_hIconPowerOn);
-    Describe(m_stStateFunction2,
-             frameTitle(IDC_FRAME_FUNCTION2) + QStringLiteral(": ") +
-                 text(function2 ? IDS_FUNCTION_AVAILABLE : IDS_FUNCTION_UNAVAILABLE));
+    Describe(m_stStateDongle, ConnectionIconName(m_stStateDongle));
+    Describe(m_stStateGateway, ConnectionIconName(m_stStateGateway));
+    Describe(powerFunction1_, FunctionIconName(IDC_FRAME_FUNCTION1, true));
+    Describe(m_stStateFunction2, FunctionIconName(IDC_FRAME_FUNCTION2, Function2Available()));
 
     // The radio buttons and lists of both functions share their texts; the frame's title tells
-    // them apart. A screen reader on Linux names a list by its labels (the list's own name is
-    // its current entry): the "Mode:" and "Scene:" labels are linked to their lists and say the
-    // whole name; the device and group lists, which have no label of their own, get hidden ones.
+    // them apart. A screen reader names a list by its labels: the "Mode:" and "Scene:" labels
+    // are linked to their lists and say the whole name; the device and group lists, which have
+    // no label of their own, get hidden ones.
     struct FunctionFrame {
         int frame;
         FunctionControls lists;

@@ -8,6 +8,7 @@
 #include "ui/dialog/main_dialog.h"
 #include "ui/ids.h"
 #include "ui/localization.h"
+#include "ui/widgets/accessible_widgets.h"
 #include "ui/widgets/busy_cursor.h"
 #include "ui/widgets/scan_progress.h"
 
@@ -61,6 +62,7 @@ void VER36UvadariradAza::OnConnect() {
             }
             break;
     }
+    announcer_->Say(ConnectionStateText());
     update();
 }
 
@@ -91,6 +93,7 @@ void VER36UvadariradAza::OnDisconnect() {
     m_btnConnect->setEnabled(true);
     m_btnWrite->setEnabled(false);
     m_btnRead->setEnabled(false);
+    announcer_->Say(ConnectionStateText());
 }
 
 void VER36UvadariradAza::closeEvent(QCloseEvent* event) {

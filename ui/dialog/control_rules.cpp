@@ -5,7 +5,9 @@
 
 #include "ui/dialog/function_controls.h"
 #include "ui/dialog/main_dialog.h"
+#include "ui/ids.h"
 #include "ui/localization.h"
+#include "ui/widgets/accessible_widgets.h"
 
 namespace tmv14 {
 namespace {
@@ -82,14 +84,19 @@ void VER36UvadariradAza::OnModeChanged1() {
     if (code < 0) {
         return;
     }
+    const bool function2Was = Function2Available();
     if (IsTwoButtonMode(code)) {
         m_cbScene1->setEnabled(false);
         DisableFunction2();
-        return;
+    } else {
+        EnableFunction2();
+        m_cbScene1->setEnabled(IsSceneMode(code));
+        FillSceneListForMode(m_cbScene1, code, m_nLanguage);
     }
-    EnableFunction2();
-    m_cbScene1->setEnabled(IsSceneMode(code));
-    FillSceneListForMode(m_cbScene1, code, m_nLanguage);
+    // Function 2's controls leave or join the Tab order without a word on the screen.
+    if (Function2Available() != function2Was) {
+        announcer_->Say(FunctionIconName(IDC_FRAME_FUNCTION2, Function2Available()));
+    }
 }
 
 void VER36UvadariradAza::OnModeChanged2() {

@@ -5,6 +5,7 @@
 #include "ui/dialog/main_dialog.h"
 #include "ui/ids.h"
 #include "ui/localization.h"
+#include "ui/widgets/accessible_widgets.h"
 #include "ui/widgets/busy_cursor.h"
 
 namespace tmv14 {
@@ -81,6 +82,8 @@ void VER36UvadariradAza::OnRead() {
         ApplyRegisterBlock(*block);
     }
     UpdateData(false);
+    // The screen shows a Read only by the lists it changed, a failed one not at all.
+    announcer_->Say(LoadLangString(block ? IDS_READ_DONE : IDS_READ_BACK_FAILED, m_strLangModule));
 }
 
 void VER36UvadariradAza::ApplyRegisterBlock(const RegisterBlock& block) {

@@ -20,6 +20,7 @@
 #include "ui/images.h"
 #include "ui/localization.h"
 #include "ui/widgets/about_dialog.h"
+#include "ui/widgets/accessible_widgets.h"
 #include "ui/widgets/dialog_template.h"
 
 namespace tmv14 {
@@ -207,6 +208,8 @@ VER36UvadariradAza::VER36UvadariradAza(Adapter& adapter, DeviceChangeSource& dev
     for (std::size_t i = 1; i < std::size(TabOrder); ++i) {
         setTabOrder(GetDlgItem(TabOrder[i - 1]), GetDlgItem(TabOrder[i]));
     }
+
+    announcer_ = new Announcer(this);
 
     setAcceptDrops(true);
     BindMessageMap();

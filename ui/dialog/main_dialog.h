@@ -24,6 +24,7 @@ class QRadioButton;
 
 namespace tmv14 {
 
+class Announcer;
 class DeviceChangeSource;
 class IniFile;
 struct FunctionControls;
@@ -144,6 +145,13 @@ private:
     void OnAbout();
     // Names the icons' states and the buttons' actions in the current language.
     void DescribeControls();
+    // What the USB-Dongle or DALI-Gateway icon shows, as "USB-Dongle: OK".
+    QString ConnectionIconName(const QLabel* icon) const;
+    // Whether a function is available, as "Function 2: unavailable".
+    QString FunctionIconName(int frame, bool available) const;
+    bool Function2Available() const;
+    // Both connection icons' names, for a screen reader after Connect and Disconnect.
+    QString ConnectionStateText() const;
 
     // The adapter session: from Connect to Disconnect, closing or a lost adapter.
     void OnConnect();
@@ -205,6 +213,9 @@ private:
     QWidget* content_ = nullptr;
     QWidget* powerFunction1_ = nullptr;  // the fixed power icon of Function 1
     QMenuBar* menu_ = nullptr;
+    // Tells a screen reader what a command did where the screen shows it only by an image or a
+    // changed list.
+    Announcer* announcer_ = nullptr;
 };
 
 }  // namespace tmv14

@@ -275,5 +275,9 @@ Please check the USB connection.</translation>
         <source>Write the settings to the device at %1 on %2?</source>
         <translation>Write the settings to the device at %1 on %2?</translation>
     </message>
+    <message id="222">
+        <source>Settings read from the DALI-Gateway.</source>
+        <translation>Settings read from the DALI-Gateway.</translation>
+    </message>
 </context>
 </TS>

@@ -275,5 +275,9 @@ Bitte die USB-Verbindung prüfen.</translation>
         <source>Write the settings to the device at %1 on %2?</source>
         <translation>Die Einstellungen in das Gerät an %1 auf %2 schreiben?</translation>
     </message>
+    <message id="222">
+        <source>Settings read from the DALI-Gateway.</source>
+        <translation>Einstellungen aus dem DALI-Gateway gelesen.</translation>
+    </message>
 </context>
 </TS>

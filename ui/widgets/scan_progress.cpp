@@ -1,6 +1,9 @@
 #include "ui/widgets/scan_progress.h"
 
+#include <QAccessible>
+#include <QEventLoop>
 #include <QProgressDialog>
+#include <QTimer>
 
 #include "link/reports.h"
 
@@ -8,6 +11,9 @@ namespace tmv14 {
 namespace {
 
 constexpr qint64 ShowAfterMs = 1000;  // a normal scan ends well before
+// A screen reader asks for what it reads one question at a time, and each is answered only
+// between probes; this much time after each probe lets it read the window during the scan.
+constexpr int ScreenReaderMs = 25;
 
 }  // namespace
 
@@ -35,6 +41,11 @@ bool ScanProgressWindow::Probe(int address) {
     }
     window_->setLabelText(label_(address));
     window_->setValue(address);  // a modal progress window handles input here, Cancel too
+    if (QAccessible::isActive()) {
+        QEventLoop answering;
+        QTimer::singleShot(ScreenReaderMs, &answering, &QEventLoop::quit);
+        answering.exec();
+    }
     return !window_->wasCanceled();
 }
 
