@@ -135,4 +135,9 @@ inline constexpr unsigned IDS_BUS_WRITE_QUESTION = 221;
 
 // What a screen reader says after Read; a failed Read says IDS_READ_BACK_FAILED.
 inline constexpr unsigned IDS_READ_DONE = 222;
+
+// The About box's line naming the adapter maker, and what its two logos show.
+inline constexpr unsigned IDS_ADAPTER_RIGHTS_LINE = 223;
+inline constexpr unsigned IDS_DEVICE_LOGO_NAME = 224;
+inline constexpr unsigned IDS_ADAPTER_LOGO_NAME = 225;
 }  // namespace tmv14

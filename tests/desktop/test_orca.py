@@ -8,7 +8,8 @@ After each key the test waits for Orca to fall quiet and checks what it said.
 
 Usage: test_orca.py PROGRAM [TRANSCRIPT_FOLDER]
     exit 0 passed, 1 failed, 77 skipped (Orca, speech-dispatcher or a window manager missing)
-With TRANSCRIPT_FOLDER, everything Orca said is written there, one file per language.
+What Orca said after each step is printed; with TRANSCRIPT_FOLDER it is also written there as
+orca-en_US.txt and orca-de_DE.txt.
 """
 
 import os
@@ -30,19 +31,27 @@ ORCA_START = 60.0
 RUNS = [
     {"language": "en_US.UTF-8", "window": "TMV14 Vorozuzeviza", "connect": "Connect",
      "mode_list": "Function 1: mode", "first_mode": "DIMMING 2-Button-Operation",
-     "second_mode": "ON/OFF 2-Button-Operation",
+     "second_mode": "ON/OFF 2-Button-Operation", "one_button": "DIMMING 1-Button-Operation",
+     "function2_on": "Function 2: available", "function2_off": "Function 2: unavailable",
      "connected": "USB-Dongle: OK", "gateway": "DALI-Gateway: OK",
+     "disconnect": "Disconnect", "disconnected": "USB-Dongle: Not connected",
      "read": "Read", "read_done": "Settings read from the DALI-Gateway.",
      "write": "Write", "written": "Settings transferred successfully.",
      "file": "File", "help": "Help", "about": "About",
+     "about_box": ["About dialog", "Version 1.1.", "© USB-I2C adapter maker"],
+     "link": "https://tmv14.example link", "logo": "TMV14 logo",
      "scan": "Searching for the DALI-Gateway: address", "cancel": "Cancel"},
     {"language": "de_DE.UTF-8", "window": "TMV14 Vorozuzeviza", "connect": "Verbinden",
      "mode_list": "Funktion 1: Modus", "first_mode": "DIMMEN 2-Tast-Bedienung",
-     "second_mode": "EIN/AUS 2-Tast-Bedienung",
+     "second_mode": "EIN/AUS 2-Tast-Bedienung", "one_button": "DIMMEN 1-Tast-Bedienung",
+     "function2_on": "Funktion 2: verfügbar", "function2_off": "Funktion 2: nicht verfügbar",
      "connected": "USB-Dongle: OK", "gateway": "DALI-Gateway: OK",
+     "disconnect": "Trennen", "disconnected": "USB-Dongle: Nicht verbunden",
      "read": "Lesen", "read_done": "Einstellungen aus dem DALI-Gateway gelesen.",
      "write": "Schreiben", "written": "Einstellungen erfolgreich übertragen.",
      "file": "Datei", "help": "Hilfe", "about": "Über",
+     "about_box": ["Über Dialog", "Version 1.1.", "© Hersteller des USB-I2C-Adapters"],
+     "link": "https://tmv14.example Verweis", "logo": "TMV14-Logo",
      "scan": "DALI-Gateway wird gesucht: Adresse", "cancel": "Abbrechen"},
 ]
 
@@ -261,12 +270,14 @@ class Session:
 
 
 def tab_round(session):
-    """Tab through every stop until Connect has the focus again."""
+    """Tab through every stop until the first comes round again."""
+    first = None
     for stop in range(1, 30):
         said = session.expect("Tab %d" % stop, ["Tab"], lambda said: said != "", "something")
-        if stop > 1 and any(session.run["connect"] in line for line in said):
+        if said == first:
             return
-    raise Failure("Tab never came back to %s" % session.run["connect"])
+        first = first or said
+    raise Failure("Tab never came round again")
 
 
 def tab_to(session, name, until, what, key="Tab"):
@@ -287,13 +298,20 @@ def check_language(program, run, transcripts):
     try:
         session = Session(desktop, program, run, "")
         try:
-            tab_round(session)
             tab_to(session, run["mode_list"], says(run["first_mode"]), "the mode list's value")
             session.expect("Down", ["Down"], says(run["second_mode"]), "the new value")
-            session.expect("Up", ["Up"], says(run["first_mode"]), "the value back")
+            session.expect("Down to a one-button mode", ["Down"],
+                           says(run["one_button"], run["function2_on"]),
+                           "the value and that Function 2 is available")
+            session.expect("Up to a two-button mode", ["Up"],
+                           says(run["second_mode"], run["function2_off"]),
+                           "the value and that Function 2 is unavailable")
+            session.expect("Down", ["Down"], says(run["one_button"], run["function2_on"]),
+                           "the value and that Function 2 is available")
             tab_to(session, run["connect"], says(run["connect"]), "Connect", key="shift+Tab")
             session.expect("Connect", ["space"], says(run["connected"], run["gateway"]),
                            "the result of Connect")
+            tab_round(session)
             tab_to(session, run["read"], says(run["read"]), "Read")
             session.expect("Read", ["space"], says(run["read_done"]), "the result of Read")
             tab_to(session, run["write"], says(run["write"]), "Write", key="shift+Tab")
@@ -303,8 +321,13 @@ def check_language(program, run, transcripts):
             session.expect("Alt", ["alt"], says(run["file"]), "the File menu")
             session.expect("Left to the help menu", ["Left"], says(run["help"]), "the help menu")
             session.expect("Down into it", ["Down"], says(run["about"]), "its entry")
-            session.expect("close the menu", ["Escape", "Escape"], says(run["write"]),
-                           "Write again")
+            session.expect("About", ["Return"], says(*run["about_box"]),
+                           "the About box, its version and the adapter maker")
+            tab_to(session, "https://tmv14.example", says(run["link"]), "the link as a link")
+            session.expect("close About", ["Escape"], says(run["write"]), "Write again")
+            tab_to(session, run["disconnect"], says(run["disconnect"]), "Disconnect")
+            session.expect("Disconnect", ["space"], says(run["disconnected"]),
+                           "the result of Disconnect")
         finally:
             session.stop()
             lines += session.lines
@@ -316,8 +339,9 @@ def check_language(program, run, transcripts):
             session.stop()
             lines += session.lines
     finally:
+        print("What Orca said, %s:\n  %s" % (run["language"], "\n  ".join(lines)))
         if transcripts:
-            path = os.path.join(transcripts, run["language"].split(".")[0] + ".txt")
+            path = os.path.join(transcripts, "orca-%s.txt" % run["language"].split(".")[0])
             with open(path, "w", encoding="utf-8") as file:
                 file.write("\n".join(lines) + "\n")
         desktop.stop()

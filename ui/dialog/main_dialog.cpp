@@ -349,7 +349,9 @@ MessageBox::Answer VER36UvadariradAza::ShowBox(MessageBox::Icon icon, unsigned t
 }
 
 void VER36UvadariradAza::OnAbout() {
-    CAbout about(this, LoadLangString(IDS_ABOUT_TITLE, m_strLangModule));
+    auto text = [this](unsigned id) { return LoadLangString(id, m_strLangModule); };
+    CAbout about(this, {text(IDS_ABOUT_TITLE), text(IDS_ADAPTER_RIGHTS_LINE),
+                        text(IDS_DEVICE_LOGO_NAME), text(IDS_ADAPTER_LOGO_NAME)});
     about.exec();
 }
 

@@ -279,5 +279,17 @@ Please check the USB connection.</translation>
         <source>Settings read from the DALI-Gateway.</source>
         <translation>Settings read from the DALI-Gateway.</translation>
     </message>
+    <message id="223">
+        <source>© USB-I2C adapter maker</source>
+        <translation>© USB-I2C adapter maker</translation>
+    </message>
+    <message id="224">
+        <source>TMV14 logo</source>
+        <translation>TMV14 logo</translation>
+    </message>
+    <message id="225">
+        <source>USB-I2C adapter logo</source>
+        <translation>USB-I2C adapter logo</translation>
+    </message>
 </context>
 </TS>

@@ -279,5 +279,17 @@ Bitte die USB-Verbindung prüfen.</translation>
         <source>Settings read from the DALI-Gateway.</source>
         <translation>Einstellungen aus dem DALI-Gateway gelesen.</translation>
     </message>
+    <message id="223">
+        <source>© USB-I2C adapter maker</source>
+        <translation>© Hersteller des USB-I2C-Adapters</translation>
+    </message>
+    <message id="224">
+        <source>TMV14 logo</source>
+        <translation>TMV14-Logo</translation>
+    </message>
+    <message id="225">
+        <source>USB-I2C adapter logo</source>
+        <translation>Logo des USB-I2C-Adapters</translation>
+    </message>
 </context>
 </TS>

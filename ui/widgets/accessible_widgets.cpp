@@ -5,9 +5,12 @@
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QUrl>
 #include <QWindow>
 #include <array>
 
@@ -226,6 +229,19 @@ private:
     QPointer<QMenuBar> bar_;
 };
 
+// A link of a dialog template, which opens its address when a screen reader presses it too.
+class AccessibleLink : public QAccessibleWidget {
+public:
+    explicit AccessibleLink(QLabel* link) : QAccessibleWidget(link, QAccessible::Link) {}
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override {
+        if (action == pressAction()) {
+            QDesktopServices::openUrl(QUrl(widget()->accessibleName()));
+        }
+    }
+};
+
 QMenuBar* MenuBarOf(QAction* action) {
     for (QObject* owner : action->associatedObjects()) {
         if (auto* bar = qobject_cast<QMenuBar*>(owner)) {
@@ -239,6 +255,9 @@ QAccessibleInterface* CreateInterface(const QString& className, QObject* object)
     if (className == QLatin1String("QComboBox")) {
         auto* list = static_cast<QComboBox*>(object);
         return list->isEditable() ? nullptr : new AccessibleList(list);
+    }
+    if (className == QLatin1String("tmv14::TemplateLink")) {
+        return new AccessibleLink(static_cast<QLabel*>(object));
     }
     if (className == QLatin1String("tmv14::Announcer")) {
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);

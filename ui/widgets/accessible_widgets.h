@@ -10,6 +10,7 @@ namespace tmv14 {
 //   chosen with the keys while it has the focus;
 // - a menu bar title whose popup has an accessible name is called by that name ("?" is read
 //   as nothing);
+// - a link of a dialog template is a link;
 // - an Announcer's words are read out as a notification.
 // Call once, before the first window is shown.
 void InstallAccessibleWidgets();

@@ -66,23 +66,6 @@ private:
     bool settingByProgram_ = false;
 };
 
-// A link as the template means it: one tab stop, which selects the link. Qt's label takes the
-// focus first and selects its link only on the next Tab, an extra stop that shows nothing, and
-// Shift+Tab stays on a selected link once.
-class TemplateLink : public QLabel {
-public:
-    using QLabel::QLabel;
-
-protected:
-    void focusInEvent(QFocusEvent* event) override {
-        QLabel::focusInEvent(event);
-        if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
-            QLabel::focusNextPrevChild(event->reason() == Qt::TabFocusReason);
-        }
-    }
-    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
-};
-
 // Frames, lines and text statics take no mouse input, as native ones do, so that a control they
 // cover stays clickable.
 bool TransparentForMouse(ControlKind kind) {
@@ -167,6 +150,7 @@ QWidget* CreateWidget(const ControlTemplate& control, QWidget* parent) {
             link->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
                                           Qt::LinksAccessibleByKeyboard);
             link->setOpenExternalLinks(true);
+            link->setAccessibleName(text);  // the address, which a screen reader reads as a link
             return link;
         }
     }
@@ -189,6 +173,17 @@ QRect Geometry(const ControlTemplate& control, const QWidget& widget, const Dial
 }
 
 }  // namespace
+
+void TemplateLink::focusInEvent(QFocusEvent* event) {
+    QLabel::focusInEvent(event);
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
+        QLabel::focusNextPrevChild(event->reason() == Qt::TabFocusReason);
+    }
+}
+
+bool TemplateLink::focusNextPrevChild(bool next) {
+    return QWidget::focusNextPrevChild(next);
+}
 
 DialogUnits::DialogUnits(const QFont& font) {
     const QFontMetrics metrics(font);

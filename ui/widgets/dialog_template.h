@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QLabel>
 #include <QRect>
 #include <span>
 #include <vector>
@@ -24,6 +25,20 @@ enum class ControlKind {
     BitmapStatic,
     EtchedLine,
     Hyperlink,
+};
+
+// A link as the template means it: one tab stop, which selects the link. Qt's label takes the
+// focus first and selects its link only on the next Tab, an extra stop that shows nothing, and
+// Shift+Tab stays on a selected link once.
+class TemplateLink : public QLabel {
+    Q_OBJECT
+
+public:
+    using QLabel::QLabel;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 };
 
 // The bits of ControlTemplate::flags.

@@ -3,6 +3,17 @@
 #include <QMessageBox>
 
 namespace tmv14 {
+namespace {
+
+// File names and bus paths are never markup. A screen reader reads the text from the box's
+// labels, unless it looks before they show: then it reads the description.
+void SetText(QMessageBox& box, const QString& text) {
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setAccessibleDescription(text);
+}
+
+}  // namespace
 
 MessageBox::Handler& MessageBox::CurrentHandler() {
     static Handler handler;
@@ -20,8 +31,8 @@ MessageBox::Answer MessageBox::Show(QWidget* owner, Icon icon, const QString& ti
     }
     static constexpr QMessageBox::Icon QtIcons[] = {QMessageBox::Information, QMessageBox::Warning,
                                                     QMessageBox::Critical, QMessageBox::Question};
-    QMessageBox box(QtIcons[static_cast<int>(icon)], title, text, QMessageBox::Ok, owner);
-    box.setTextFormat(Qt::PlainText);  // file names and bus paths are never markup
+    QMessageBox box(QtIcons[static_cast<int>(icon)], title, QString(), QMessageBox::Ok, owner);
+    SetText(box, text);
     return box.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Failed;
 }
 
@@ -29,8 +40,9 @@ MessageBox::Answer MessageBox::Ask(QWidget* owner, const QString& title, const Q
     if (const Handler& handler = CurrentHandler()) {
         return handler(Box{Icon::Question, title, text});
     }
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, owner);
-    box.setTextFormat(Qt::PlainText);
+    QMessageBox box(QMessageBox::Question, title, QString(), QMessageBox::Yes | QMessageBox::No,
+                    owner);
+    SetText(box, text);
     box.setDefaultButton(QMessageBox::No);
     switch (box.exec()) {
         case QMessageBox::Yes:
