@@ -51,7 +51,7 @@ RUNS = [
      "write": "Schreiben", "written": "Einstellungen erfolgreich übertragen.",
      "file": "Datei", "help": "Hilfe", "about": "Über",
      "about_box": ["Über Dialog", "Version 1.1.", "© Hersteller des USB-I2C-Adapters"],
-     "link": "https://tmv14.example Verweis", "logo": "TMV14-Logo",
+     "link": "https://tmv14.example Verknüpfung", "logo": "TMV14-Logo",
      "scan": "DALI-Gateway wird gesucht: Adresse", "cancel": "Abbrechen"},
 ]
 
