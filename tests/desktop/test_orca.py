@@ -39,7 +39,7 @@ RUNS = [
      "write": "Write", "written": "Settings transferred successfully.",
      "file": "File", "help": "Help", "about": "About",
      "about_box": ["About dialog", "Version 1.1.", "© USB-I2C adapter maker"],
-     "link": "https://tmv14.example link", "logo": "TMV14 logo",
+     "link": "https://tmv14.example link",
      "scan": "Searching for the DALI-Gateway: address", "cancel": "Cancel"},
     {"language": "de_DE.UTF-8", "window": "TMV14 Vorozuzeviza", "connect": "Verbinden",
      "mode_list": "Funktion 1: Modus", "first_mode": "DIMMEN 2-Tast-Bedienung",
@@ -51,7 +51,7 @@ RUNS = [
      "write": "Schreiben", "written": "Einstellungen erfolgreich übertragen.",
      "file": "Datei", "help": "Hilfe", "about": "Über",
      "about_box": ["Über Dialog", "Version 1.1.", "© Hersteller des USB-I2C-Adapters"],
-     "link": "https://tmv14.example Verknüpfung", "logo": "TMV14-Logo",
+     "link": "https://tmv14.example Verknüpfung",
      "scan": "DALI-Gateway wird gesucht: Adresse", "cancel": "Abbrechen"},
 ]
 

@@ -76,7 +76,7 @@ public:
         }
         // An open list reports its own entries; one the program changes, unfocused, says nothing.
         QObject::connect(list, &QComboBox::currentIndexChanged, list, [this, list] {
-            if (QAccessible::isActive() && list->hasFocus() && !list->view()->isVisible()) {
+            if (list->hasFocus() && !list->view()->isVisible()) {
                 FocusNewEntry();
             }
         });

@@ -1,11 +1,13 @@
 #include <QProcess>
 #include <QPushButton>
+#include <map>
 
 #include "support/offscreen_test_main.h"
 #include "support/scripted_adapter.h"
 #include "support/transcript.h"
 #include "ui/dialog/dialog_fixture.h"
 #include "ui/message_boxes.h"
+#include "ui/widgets/accessible_widgets.h"
 
 using namespace tmv14;
 
@@ -72,6 +74,8 @@ private slots:
     void writeThenReadShowsTheSame();
     void deviceChangeWhileAttached();
     void unplugEndsTheProcess();
+    void spokenResults_data();
+    void spokenResults();
 };
 
 void TestAdapterCommands::connectFindsGateway_data() {
@@ -478,5 +482,55 @@ static int RunUnplugChild(const QStringList&) {
 }
 
 TMV14_OFFSCREEN_TEST_MAIN(TestAdapterCommands, {"--unplug-child", RunUnplugChild})
+
+// What a screen reader is told after each command, which the screen shows only by images and
+// changed lists, or not at all.
+void TestAdapterCommands::spokenResults_data() {
+    QTest::addColumn<SimSetup>("setup");
+    QTest::addColumn<QStringList>("steps");  // buttons clicked, or "mode N" chosen in Function 1
+    QTest::addColumn<QString>("said");       // the last thing said
+    SimSetup lostReply = Setup({0x10});
+    lostReply.fault = SimFault::LostReply;
+    QTest::newRow("Connect") << Setup({0x10}) << QStringList{"Connect"}
+                             << "USB-Dongle: OK. DALI-Gateway: OK";
+    QTest::newRow("Connect, no gateway")
+        << Setup({}) << QStringList{"Connect"} << "USB-Dongle: OK. DALI-Gateway: Not connected";
+    QTest::newRow("Connect, two adapters") << Setup({0x10}, 2) << QStringList{"Connect"}
+                                           << "USB-Dongle: Not exactly one USB-Dongle. "
+                                              "DALI-Gateway: Not connected";
+    QTest::newRow("Read") << Setup({0x10}) << QStringList{"Connect", "Read"}
+                          << "Settings read from the DALI-Gateway.";
+    QTest::newRow("Read, no reply") << lostReply << QStringList{"Connect", "Read"}
+                                    << "An error occurred while reading the DALI-Gateway.";
+    QTest::newRow("Disconnect") << Setup({0x10}) << QStringList{"Connect", "Disconnect"}
+                                << "USB-Dongle: Not connected. DALI-Gateway: Not connected";
+    QTest::newRow("a one-button mode")
+        << Setup({0x10}) << QStringList{"mode 2"} << "Function 2: available";
+    QTest::newRow("back to two buttons")
+        << Setup({0x10}) << QStringList{"mode 3", "mode 1"} << "Function 2: unavailable";
+    // A mode that leaves Function 2 as it was says nothing new.
+    QTest::newRow("one-button to one-button")
+        << Setup({0x10}) << QStringList{"mode 2", "Connect", "mode 3"}
+        << "USB-Dongle: OK. DALI-Gateway: OK";
+}
+
+void TestAdapterCommands::spokenResults() {
+    QFETCH(SimSetup, setup);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, said);
+    Boxes boxes;
+    DialogFixture f(setup);
+    const std::map<QString, int> buttons{
+        {"Connect", IDC_CONNECT}, {"Read", IDC_READ}, {"Disconnect", IDC_DISCONNECT}};
+    for (const QString& step : steps) {
+        if (step.startsWith("mode "))
+            f.Choose(IDC_MODE1, step.mid(5).toInt());
+        else
+            f.Click(buttons.at(step));
+    }
+    auto* announcer = f.dialog->findChild<Announcer*>();
+    QVERIFY(announcer->isVisible());  // a notification is read as it shows
+    QCOMPARE(announcer->accessibleName(), said);
+}
 
 #include "test_adapter_commands.moc"

@@ -405,7 +405,17 @@ void TestMainDialog::aboutBox() {
         for (auto* label : about->findChildren<QLabel*>())
             texts << label->text();
         QVERIFY(texts.contains("Version 1.1"));
+        QVERIFY(texts.contains(u"\u00A9 USB-I2C adapter maker"_qs));
         QCOMPARE(about->windowTitle(), QString("About"));
+        // What a screen reader reads of it: the two lines when it opens, and the logos' names.
+        QCOMPARE(about->accessibleDescription(), u"Version 1.1. \u00A9 USB-I2C adapter maker"_qs);
+        QStringList logos;
+        for (auto* label : about->findChildren<QLabel*>()) {
+            if (!label->pixmap().isNull())
+                logos << label->accessibleName();
+        }
+        logos.sort();
+        QCOMPARE(logos, QStringList({"TMV14 logo", "USB-I2C adapter logo"}));
         QTest::mouseClick(about->findChild<QPushButton*>("IDC_ABOUT_OK"), Qt::LeftButton);
         checked = true;
     });
