@@ -405,14 +405,18 @@ void TestConfigCommands::fileNameIsNoMarkup() {
     QTemporaryDir dir;
     DialogFixture f;
     std::optional<Qt::TextFormat> format;
+    QString description;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         QVERIFY(box);
         format = box->findChild<QLabel*>("qt_msgbox_label")->textFormat();
+        description = box->accessibleDescription();
         box->accept();
     });
     QVERIFY(!f.dialog->OpenConfigFile(dir.filePath("<b>bold</b><img src=x>.cfg")));
     QCOMPARE(format, std::optional(Qt::PlainText));
+    // A screen reader that looks before the box's text shows reads the description.
+    QVERIFY(description.contains("<b>bold</b><img src=x>.cfg could not be opened"));
 }
 
 void TestConfigCommands::saveFailureChangesNothing() {
