@@ -122,14 +122,15 @@ void TestAccessibleWidgets::menuTitleCalledByItsPopup() {
 void TestAccessibleWidgets::templateLinkIsALink() {
     QWidget window;
     const std::array<ControlTemplate, 1> controls{
-        {{1044, "IDC_LINK_DEVICE", ControlKind::Hyperlink, "https://tmv14.example", 0, 0, 0,
-          49, 14, ControlFlag::TabStop}}};
+        {{1044, "IDC_LINK_DEVICE", ControlKind::Hyperlink, "https://tmv14.example", 0, 0, 0, 49, 14,
+          ControlFlag::TabStop}}};
     CreateControls(controls, &window, DialogUnits(window.font()));
     QAccessibleInterface* link =
         QAccessible::queryAccessibleInterface(window.findChild<QLabel*>("IDC_LINK_DEVICE"));
     QCOMPARE(link->role(), QAccessible::Link);
     QCOMPARE(link->text(QAccessible::Name), QString("https://tmv14.example"));
-    QVERIFY(link->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    QVERIFY(
+        link->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
 }
 
 TMV14_OFFSCREEN_TEST_MAIN(TestAccessibleWidgets)

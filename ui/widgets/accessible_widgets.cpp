@@ -75,13 +75,14 @@ public:
             QAccessible::registerAccessibleInterface(entry);
         }
         // An open list reports its own entries; one the program changes, unfocused, says nothing.
-        QObject::connect(list, &QComboBox::currentIndexChanged, list, [this, list] {
+        changes_ = QObject::connect(list, &QComboBox::currentIndexChanged, list, [this, list] {
             if (list->hasFocus() && !list->view()->isVisible()) {
                 FocusNewEntry();
             }
         });
     }
     ~AccessibleList() override {
+        QObject::disconnect(changes_);  // the list may outlive its interface
         for (ListEntry* entry : entries_) {
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(entry));
         }
@@ -99,8 +100,9 @@ public:
             return List()->currentText();
         }
         if (kind == QAccessible::Name && List()->accessibleName().isEmpty()) {
-            for (const auto& [label, relation] : relations(QAccessible::Label)) {
-                return label->text(QAccessible::Name);
+            const auto labels = relations(QAccessible::Label);
+            if (!labels.isEmpty()) {
+                return labels.constFirst().first->text(QAccessible::Name);
             }
         }
         return QAccessibleWidget::text(kind);
@@ -179,9 +181,10 @@ private:
 
     std::array<ListEntry*, 2> entries_;
     int shown_ = 0;
+    QMetaObject::Connection changes_;
 };
 
-// A menu bar title called by its popup's accessible name; otherwise what Qt's own title is.
+// A menu bar title called by its popup's accessible name; in all else like Qt's own title.
 class NamedMenuTitle : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
     NamedMenuTitle(QAction* action, QMenuBar* bar) : action_(action), bar_(bar) {}
