@@ -406,17 +406,21 @@ void TestConfigCommands::fileNameIsNoMarkup() {
     DialogFixture f;
     std::optional<Qt::TextFormat> format;
     QString description;
+    bool textTied = false;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         QVERIFY(box);
-        format = box->findChild<QLabel*>("qt_msgbox_label")->textFormat();
+        auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+        format = label->textFormat();
         description = box->accessibleDescription();
+        textTied = label->buddy() != nullptr;  // so it is not read besides the description
         box->accept();
     });
     QVERIFY(!f.dialog->OpenConfigFile(dir.filePath("<b>bold</b><img src=x>.cfg")));
     QCOMPARE(format, std::optional(Qt::PlainText));
     // A screen reader that looks before the box's text shows reads the description.
     QVERIFY(description.contains("<b>bold</b><img src=x>.cfg could not be opened"));
+    QVERIFY(textTied);
 }
 
 void TestConfigCommands::saveFailureChangesNothing() {
