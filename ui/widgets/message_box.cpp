@@ -1,16 +1,24 @@
 #include "ui/widgets/message_box.h"
 
+#include <QLabel>
 #include <QMessageBox>
 
 namespace tmv14 {
 namespace {
 
-// File names and bus paths are never markup. A screen reader reads the text from the box's
-// labels, unless it looks before they show: then it reads the description.
+// File names and bus paths are never markup. A screen reader reads a box's loose labels, but
+// only those it finds when it looks, which at times is before they are there, and else its
+// description: the text is the description, and its label is tied to the icon so that the
+// text is not read twice.
 void SetText(QMessageBox& box, const QString& text) {
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setAccessibleDescription(text);
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+    if (label && icon) {
+        label->setBuddy(icon);
+    }
 }
 
 }  // namespace
