@@ -134,10 +134,12 @@ def on_screen(snapshot, title):
 
 
 def ready(title):
-    """The window `title` is mapped, active and has a focused control: a key typed now reaches it."""
+    """The window `title` is mapped, active and has a focused control: a key typed now reaches it.
+    An open menu takes the keys itself, with or without a focused control behind it."""
     def check(s):
         entry = window(s, title)
-        return entry is not None and entry["exposed"] and entry["active"] and s["focus"] != ""
+        return entry is not None and entry["exposed"] and entry["active"] and (
+            s["focus"] != "" or entry["class"] == "QMenu")
     return check
 
 
